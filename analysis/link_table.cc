@@ -1,0 +1,149 @@
+// The link table's clearing, insertion with hide list and repeat counting, and its lookups.
+// The index gives the same slot a walk from slot 1 gives, at a constant cost per lookup.
+#include "analysis/link_table.h"
+
+#include <cstring>
+
+namespace zekra {
+namespace {
+
+// "内部テーブルオーバー" (internal table over)
+constexpr std::string_view kOverflowMessage =
+    "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B";
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint32_t hash_name(const NameField& a, std::uint64_t seed) {
+  std::uint64_t h = seed;
+  for (std::size_t i = 0; i < kNameWidth; i += 8) {
+    h = (h ^ load64(a.b + i)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::uint32_t>(h >> 20);
+}
+
+std::uint32_t hash_pair(const NameField& p, const NameField& c) {
+  return hash_name(p, 0) ^ hash_name(c, 0x51ED270B2FEA8C65ull) * 2654435761u;
+}
+
+constexpr std::uint32_t kMask = kIndexBuckets - 1;
+
+}  // namespace
+
+NameField main_name() {
+  NameField f;
+  f.set("MAIN");
+  return f;
+}
+
+bool is_hidden(const HideTbl& hide, const NameField& name) {
+  for (const auto& e : hide.entry) {
+    if (std::memcmp(e.b, name.b, kNameWidth) != 0) continue;
+    bool rest_blank = true;
+    for (std::size_t i = kNameWidth; i < kHideEntryWidth; ++i) rest_blank &= e.b[i] == ' ';
+    if (rest_blank) return true;
+  }
+  return false;
+}
+
+void clear_link_tbl(LinkTbl& t) {
+  // Only slots written since the last clear can differ from the free state.
+  const int last = (!t.ready || t.dirty > kLinkSlots + 1) ? kLinkSlots + 1 : t.dirty;
+  for (int n = 0; n <= last; ++n) {
+    LinkSlot& s = t.slot[n];
+    s.link_role = ' ';
+    s.link_proc.fill();
+    s.link_callee.fill();
+    s.link_line.fill('0');
+    s.link_count.fill('0');
+  }
+  t.link_used.fill('0');
+  std::memset(&t.index, 0, sizeof t.index);
+  t.dirty = 0;
+  t.ready = true;
+}
+
+void add_link(LinkTbl& t, const HideTbl& hide, const NameField& proc_in, const NameField& callee,
+              std::uint64_t line, char& src_end_sw, ByteSink& console) {
+  const NameField proc = proc_in.blank() ? main_name() : proc_in;
+  if (is_hidden(hide, proc)) return;
+  if (!callee.blank() && is_hidden(hide, callee)) return;
+
+  // An existing pair only raises its count, which stops at "99".
+  std::uint32_t h = hash_pair(proc, callee) & kMask;
+  for (std::uint16_t s; (s = t.index.pair[h]) != 0; h = (h + 1) & kMask) {
+    LinkSlot& slot = t.slot[s];
+    if (slot.link_proc == proc && slot.link_callee == callee) {
+      std::uint32_t c = digits_value(slot.link_count);
+      if (c < 99) set_digits(slot.link_count, c + 1);
+      return;
+    }
+  }
+
+  const int used = link_used_value(t);
+  if (used >= kLinkRecords) {
+    if (src_end_sw != '1') show_line(console, kOverflowMessage);
+    src_end_sw = '1';
+    return;
+  }
+
+  const auto n = static_cast<std::uint16_t>(used + 1);
+  LinkSlot& slot = t.slot[n];
+  slot.link_proc = proc;
+  slot.link_callee = callee;
+  set_digits(slot.link_line, line);
+  set_digits(t.link_used, n);
+  if (n > t.dirty) t.dirty = n;
+  t.index.pair[h] = n;
+
+  std::uint32_t hp = hash_name(proc, 0) & kMask;
+  for (std::uint16_t s; (s = t.index.proc[hp]) != 0; hp = (hp + 1) & kMask)
+    if (t.slot[s].link_proc == proc) goto proc_known;
+  t.index.proc[hp] = n;
+proc_known:
+  if (callee.blank()) return;
+  std::uint32_t hc = hash_name(callee, 0) & kMask;
+  for (std::uint16_t s; (s = t.index.callee[hc]) != 0; hc = (hc + 1) & kMask)
+    if (t.slot[s].link_callee == callee) return;
+  t.index.callee[hc] = n;
+}
+
+void add_end_marker(LinkTbl& t) {
+  const auto n = static_cast<std::uint16_t>(link_used_value(t) + 1);
+  LinkSlot& slot = t.slot[n];
+  slot.link_proc.fill('\xFF');
+  slot.link_callee.fill('\xFF');
+  set_digits(t.link_used, n);
+  if (n > t.dirty) t.dirty = n;
+
+  // The marker can shadow nothing: a name of 32 0xFF bytes declared earlier keeps its
+  // earlier slot, and an undeclared one is found at the marker, as a walk would find it.
+  std::uint32_t hp = hash_name(slot.link_proc, 0) & kMask;
+  bool known = false;
+  for (std::uint16_t s; (s = t.index.proc[hp]) != 0; hp = (hp + 1) & kMask)
+    if (t.slot[s].link_proc == slot.link_proc) known = true;
+  if (!known) t.index.proc[hp] = n;
+  std::uint32_t hc = hash_name(slot.link_callee, 0) & kMask;
+  known = false;
+  for (std::uint16_t s; (s = t.index.callee[hc]) != 0; hc = (hc + 1) & kMask)
+    if (t.slot[s].link_callee == slot.link_callee) known = true;
+  if (!known) t.index.callee[hc] = n;
+}
+
+int find_declaration(const LinkTbl& t, const NameField& name) {
+  for (std::uint32_t h = hash_name(name, 0) & kMask; t.index.proc[h] != 0; h = (h + 1) & kMask)
+    if (t.slot[t.index.proc[h]].link_proc == name) return t.index.proc[h];
+  return 0;
+}
+
+bool is_called(const LinkTbl& t, const NameField& name) {
+  for (std::uint32_t h = hash_name(name, 0) & kMask; t.index.callee[h] != 0; h = (h + 1) & kMask)
+    if (t.slot[t.index.callee[h]].link_callee == name) return true;
+  return false;
+}
+
+}  // namespace zekra

@@ -1,0 +1,119 @@
+// Record forming and comment removal for the source reader.
+// Bytes are taken one record at a time straight from a block buffer.
+#include "analysis/source_reader.h"
+
+#include <cstring>
+
+namespace zekra {
+namespace {
+
+constexpr char kEndOfFile = '\x1A';
+
+// Refills the buffer; false when no byte is left.
+bool refill(SrcReader& r) {
+  if (r.at_end) return false;
+  const long n = r.source->read(r.buf, kReadBufferSize);
+  if (n <= 0) {  // end of the source, or a read error, which ends it the same way
+    r.at_end = true;
+    r.len = r.pos = 0;
+    return false;
+  }
+  r.pos = 0;
+  r.len = static_cast<std::size_t>(n);
+  return true;
+}
+
+// Forms the next raw record in src_line; false at the end of the source.
+bool next_record(SrcReader& r) {
+  char* out = r.src_line.b;
+  std::size_t col = 0;   // bytes placed in the record
+  bool started = false;  // the record holds something of a line
+  for (;;) {
+    if (r.pos == r.len && !refill(r)) break;
+    const char c = r.buf[r.pos];
+    if (c == '\n') {
+      ++r.pos;
+      std::memset(out + col, ' ', kSrcLineWidth - col);
+      return true;
+    }
+    if (c == '\r') {
+      ++r.pos;
+      continue;
+    }
+    if (c == kEndOfFile) {
+      r.at_end = true;
+      r.len = r.pos = 0;
+      break;
+    }
+    // A full record with more of the line to come: the rest forms the next record.
+    if (col == kSrcLineWidth) return true;
+    started = true;
+    if (c == '\t') {
+      ++r.pos;
+      const std::size_t stop = (col / 8 + 1) * 8;
+      std::memset(out + col, ' ', stop - col);
+      col = stop;
+      continue;
+    }
+    // Copy a run of ordinary bytes at once.
+    std::size_t n = r.len - r.pos;
+    if (n > kSrcLineWidth - col) n = kSrcLineWidth - col;
+    const char* from = r.buf + r.pos;
+    std::size_t k = 0;
+    while (k < n) {
+      const char d = from[k];
+      if (d == '\n' || d == '\r' || d == '\t' || d == kEndOfFile) break;
+      ++k;
+    }
+    std::memcpy(out + col, from, k);
+    col += k;
+    r.pos += k;
+  }
+  if (!started) return false;
+  std::memset(out + col, ' ', kSrcLineWidth - col);
+  return true;
+}
+
+}  // namespace
+
+void start_src_reader(SrcReader& r, ByteSource& source) {
+  r.source = &source;
+  r.src_line_no = 0;
+  r.src_end_sw = '0';
+  r.pos = r.len = 0;
+  r.at_end = false;
+}
+
+void remove_comments(Field<kSrcLineWidth>& line) {
+  char* c = line.b;  // c[0] is column 1
+  std::size_t p = 0;
+  while (p <= 67) {  // "/*" starting in columns 1 to 68
+    const void* slash = std::memchr(c + p, '/', 68 - p);
+    if (!slash) return;
+    p = static_cast<std::size_t>(static_cast<const char*>(slash) - c);
+    if (c[p + 1] != '*') {
+      ++p;
+      continue;
+    }
+    std::size_t q = p + 2;  // "*/" ending by column 72
+    while (q + 1 < kSrcScanWidth && !(c[q] == '*' && c[q + 1] == '/')) ++q;
+    if (q + 1 < kSrcScanWidth) {
+      std::memset(c + p, ' ', q + 2 - p);
+      p = q + 2;
+    } else {
+      ++p;
+    }
+  }
+}
+
+void read_src_line(SrcReader& r) {
+  if (!next_record(r)) {
+    r.src_end_sw = '1';
+    return;
+  }
+  r.src_line.b[0] = ' ';
+  remove_comments(r.src_line);
+  ++r.src_line_no;
+}
+
+}  // namespace zekra

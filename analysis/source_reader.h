@@ -1,0 +1,37 @@
+// The source reader: a byte stream cut into numbered 80-byte records, tabs expanded,
+// column 1 blanked and comments that open and close within columns 1 to 72 removed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/field.h"
+#include "platform/byte_io.h"
+
+namespace zekra {
+
+inline constexpr std::size_t kSrcLineWidth = 80;    // one source record
+inline constexpr std::size_t kSrcScanWidth = 72;    // the columns the analysis looks at
+inline constexpr std::size_t kReadBufferSize = 1 << 16;
+
+struct SrcReader {
+  Field<kSrcLineWidth> src_line;  // the current prepared record
+  std::uint64_t src_line_no;      // records read from the current source
+  char src_end_sw;                // "1" once the end of the source is reached
+  ByteSource* source;             // where the bytes come from
+  char buf[kReadBufferSize];      // bytes read but not yet taken
+  std::size_t pos;                // next byte of buf to take
+  std::size_t len;                // bytes held in buf
+  bool at_end;                    // the source is exhausted, failed or met 0x1A
+};
+
+// Starts reading a new source: line number 0, end switch "0", nothing buffered.
+void start_src_reader(SrcReader& r, ByteSource& source);
+
+// Reads the next record into src_line and counts it, or sets src_end_sw to "1".
+void read_src_line(SrcReader& r);
+
+// Blanks every comment "/*...*/" that opens by column 68 and closes by column 72.
+void remove_comments(Field<kSrcLineWidth>& line);
+
+}  // namespace zekra

@@ -1,0 +1,57 @@
+// Starting values, the main line and the end of a run.
+// The state is one static aggregate; nothing is allocated per source or per line.
+#include "driver/program_state.h"
+
+#include "driver/file_loop.h"
+#include "platform/arguments.h"
+
+namespace zekra {
+
+void start_program(ProgramState& p) {
+  start_command_line(p.cmd, p.hide_tbl);
+  p.loop.source_name.fill();
+  p.loop.source_path.fill();
+  p.loop.report_path.fill();
+  p.loop.more_files_sw = '1';
+  p.loop.first_search_sw = '1';
+  p.reader.src_end_sw = '0';
+  p.reader.src_line_no = 0;
+  p.scan.cur_proc.fill();
+  clear_link_tbl(p.link_tbl);
+  p.report.interrupt_sw = '0';
+  p.report.file_failed = false;
+  p.report.report_file = &p.report_file;
+  p.report.console = &p.console;
+  p.return_status = 0;
+  p.ended = false;
+}
+
+void close_files(ProgramState& p) {
+  if (p.source_file.is_open()) p.source_file.close();
+  if (p.report_file.is_open()) p.report_file.abandon();
+}
+
+int end_run(ProgramState& p) {
+  close_files(p);
+  flush_console();
+  return p.return_status;
+}
+
+int run_program(ProgramState& p, std::string_view command_text) {
+  start_program(p);
+  show_banner(p.console);
+  parse_command_line(p.cmd, p.hide_tbl, command_text, p.console);
+  if (p.cmd.usage_sw == '0') process_files(p);
+  return end_run(p);
+}
+
+int zekra_main(int argc, char** argv) {
+  static ProgramState state;
+  install_signal_handlers();
+  start_console();
+  char text[kCmdLineWidth];
+  const std::size_t n = command_line_text(argc, argv, text, sizeof text);
+  return run_program(state, {text, n});
+}
+
+}  // namespace zekra

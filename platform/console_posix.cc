@@ -1,0 +1,26 @@
+// Console output on POSIX systems.
+// A write error (a closed pipe, a full disk) is not reported: the console has no console.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/console.h"
+
+namespace zekra {
+
+bool Console::write(const char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, stdout) == n;
+}
+
+void start_console() {
+  static char buffer[1 << 16];
+  if (isatty(STDOUT_FILENO)) {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  } else {
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+}
+
+void flush_console() { std::fflush(stdout); }
+
+}  // namespace zekra

@@ -1,0 +1,55 @@
+// Directory search on POSIX systems: readdir over the pattern's directory, fnmatch on
+// the last component, regular files only (links followed), no names beginning with ".".
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/dir_search.h"
+
+namespace zekra {
+
+std::string os_path(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view& name) {
+  s.names.clear();
+  s.next = 0;
+  const std::string p = os_path(pattern);
+  const std::size_t slash = p.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  const std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (last.empty()) return SearchStatus::kFailed;
+
+  DIR* d = opendir(dir.c_str());
+  if (!d) return SearchStatus::kFailed;
+  const int dfd = dirfd(d);
+  while (const dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    if (fnmatch(last.c_str(), e->d_name, 0) != 0) continue;
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      regular = fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) s.names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(s.names.begin(), s.names.end());
+  if (s.names.empty()) return SearchStatus::kFailed;
+  name = s.names[s.next++];
+  return SearchStatus::kFound;
+}
+
+SearchStatus find_next(DirSearch& s, std::string_view& name) {
+  if (s.next >= s.names.size()) return SearchStatus::kNoMore;
+  name = s.names[s.next++];
+  return SearchStatus::kFound;
+}
+
+}  // namespace zekra

@@ -1,0 +1,37 @@
+// Appending to and writing the report line.
+// The cut at byte 150 is a plain byte cut: a two-byte character across it keeps its first byte.
+#include "report/report_line.h"
+
+#include <cstring>
+
+namespace zekra {
+
+void start_line(ReportState& r) {
+  r.report_line.fill();
+  r.line_ptr = 1;
+}
+
+void append(ReportState& r, std::string_view piece) {
+  if (r.line_ptr < 1 || r.line_ptr > kReportLineWidth) return;
+  const std::size_t room = kReportLineWidth + 1 - r.line_ptr;
+  const std::size_t n = piece.size() < room ? piece.size() : room;
+  if (n == 0) return;
+  std::memcpy(r.report_line.b + (r.line_ptr - 1), piece.data(), n);
+  r.line_ptr += static_cast<unsigned>(n);
+}
+
+bool write_line(ReportState& r) {
+  if (r.file_failed) return false;
+  std::size_t n = kReportLineWidth;
+  while (n > 0 && r.report_line.b[n - 1] == ' ') --n;
+  if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
+    r.file_failed = true;
+  return !r.file_failed;
+}
+
+bool show_and_write_line(ReportState& r) {
+  show_line(*r.console, r.report_line.whole());
+  return write_line(r);
+}
+
+}  // namespace zekra

@@ -1,0 +1,37 @@
+// The report line: the one 150-byte record every report line is built in, the rule by
+// which pieces are appended to it, and the write that puts it into the report file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/link_table.h"
+
+namespace zekra {
+
+inline constexpr std::size_t kReportLineWidth = 150;
+
+struct ReportState {
+  Field<kReportLineWidth> report_line;  // the line being built
+  unsigned line_ptr;                    // 1-based position of the next byte, 151 when full
+  NameField last_root;                  // procedure of the root listed last
+  std::uint16_t root_slot;              // slot considered as a root
+  char interrupt_sw;                    // "1" once a tree stopped at the depth limit
+  bool file_failed;                     // a write to the report file has failed
+  ByteSink* report_file;                // bound once: where report lines go
+  ByteSink* console;                    // bound once: where messages and lines are shown
+};
+
+// Fills the line with spaces and sets line_ptr to 1.
+void start_line(ReportState& r);
+
+// Copies piece from line_ptr on; what would go past byte 150 is dropped.
+void append(ReportState& r, std::string_view piece);
+
+// Writes the line without its trailing spaces and with CR LF; false once a write failed.
+bool write_line(ReportState& r);
+
+// Shows all 150 bytes of the line on the console, then writes it to the report.
+bool show_and_write_line(ReportState& r);
+
+}  // namespace zekra
