@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Speed and memory benchmark of zekra: builds Release in a directory of its own, generates
+the corpora, times every figure against its floor on the same files, and prints one table.
+
+  python3 bench/run.py [--runs N] [--work DIR] [--build DIR] [--scale F] [--keep]
+
+Each figure is the median of N runs (5 by default) of zekra and of its floor, taken in turns
+after one warm-up run of each, so that both read from the page cache. Peak resident memory is
+the largest ru_maxrss of the zekra runs of a row. The corpora go to a temporary directory
+(or --work DIR, where they are kept and reused); nothing is written into the repository.
+A benchmark is not a test: it prints its figures and always exits 0 once it has run.
+"""
+
+import argparse
+import glob
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+GEN = os.path.join(HERE, "gen_corpus.py")
+
+
+def build(build_dir):
+    subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Release", "-DZEKRA_BUILD_TESTS=OFF"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "zekra"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "zekra")
+
+
+def generate(work, name, *args):
+    """Generates a corpus once; a directory with a complete stamp is reused."""
+    path = os.path.join(work, name)
+    stamp = os.path.join(path, ".complete")
+    if not os.path.exists(stamp):
+        shutil.rmtree(path, ignore_errors=True)
+        subprocess.run([sys.executable, GEN, args[0], path] + [str(a) for a in args[1:]],
+                       check=True)
+        open(stamp, "w").close()
+    return path
+
+
+def sources(path):
+    return sorted(os.path.basename(p) for p in glob.glob(os.path.join(path, "*.PLI")))
+
+
+def input_size(path):
+    names = sources(path)
+    total = sum(os.path.getsize(os.path.join(path, n)) for n in names)
+    return len(names), total
+
+
+# A process started from Python inherits the interpreter's resident size in its ru_maxrss,
+# so the peak is taken by /usr/bin/time, whose own child starts small.
+TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+RSS_FILE = os.path.join(tempfile.gettempdir(), "zekra-bench-rss.%d" % os.getpid())
+
+
+def run_once(cmd, cwd, stdout_path=os.devnull):
+    """Runs one command; returns (seconds, peak RSS in KB, exit status)."""
+    full = [TIME, "-f", "%M", "-o", RSS_FILE] + cmd if TIME else cmd
+    with open(stdout_path, "wb") as out:
+        start = time.perf_counter()
+        proc = subprocess.Popen(full, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+    rss = usage.ru_maxrss
+    if TIME:
+        with open(RSS_FILE) as fh:
+            rss = int(fh.read().split()[-1])
+    return elapsed, rss, os.waitstatus_to_exitcode(status)
+
+
+class Step:
+    """One timed command, with what has to be done before it (untimed)."""
+
+    def __init__(self, cmd, cwd, stdout=os.devnull, before=None):
+        self.cmd, self.cwd, self.stdout, self.before = cmd, cwd, stdout, before
+
+    def run(self):
+        if self.before:
+            self.before()
+        return run_once(self.cmd, self.cwd, self.stdout)
+
+
+def measure(zekra_steps, floor_steps, runs):
+    """Median seconds of zekra and of the floor (each a sequence of commands whose times
+    add up), and zekra's peak RSS in KB over all runs."""
+    def once(steps):
+        total, rss = 0.0, 0
+        for s in steps:
+            t, m, _ = s.run()
+            total += t
+            rss = max(rss, m)
+        return total, rss
+
+    once(zekra_steps)
+    once(floor_steps)
+    zt, ft, peak = [], [], 0
+    for _ in range(runs):
+        t, m = once(zekra_steps)
+        zt.append(t)
+        peak = max(peak, m)
+        ft.append(once(floor_steps)[0])
+    return statistics.median(zt), statistics.median(ft), peak
+
+
+def remove_reports(path):
+    def clean():
+        for p in glob.glob(os.path.join(path, "*.ZKT")):
+            os.unlink(p)
+    return clean
+
+
+def fresh_dir(path):
+    def make():
+        shutil.rmtree(path, ignore_errors=True)
+        os.mkdir(path)
+    return make
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--work", help="where the corpora are made and kept (default: a temporary directory)")
+    ap.add_argument("--build", default=os.path.join(tempfile.gettempdir(), "zekra-bench-build"))
+    ap.add_argument("--scale", type=float, default=1.0,
+                    help="fraction of the corpus sizes, for a quick look (default 1)")
+    ap.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    opt = ap.parse_args()
+    runs = max(5, opt.runs) if opt.scale >= 1 else max(1, opt.runs)
+
+    zekra = build(opt.build)
+    work = opt.work or tempfile.mkdtemp(prefix="zekra-bench-")
+    os.makedirs(work, exist_ok=True)
+    sc = lambda n: max(1, int(n * opt.scale))
+    try:
+        rows = []
+
+        # Figures 1 and 5: the corpus at half, whole and double size.
+        corpus = {}
+        for n in (sc(1000), sc(2000), sc(4000)):
+            path = generate(work, "corpus-%d" % n, "corpus", n)
+            names = sources(path)
+            counts = os.path.join(work, "grep-counts.txt")
+            z = [Step([zekra, "*.PLI", "/T"], path)]
+            f = [Step(["grep", "-c", "-F", " CALL "] + names, path, stdout=counts)]
+            corpus[n] = (input_size(path),) + measure(z, f, runs)
+
+        # Figure 2: many small sources, against cp of the same files into an empty directory.
+        small = generate(work, "small", "small", sc(10000))
+        copy = os.path.join(work, "small-copy")
+        z = [Step([zekra, "*.PLI", "/T"], small, before=remove_reports(small))]
+        f = [Step(["cp", "--"] + sources(small) + [copy], small, before=fresh_dir(copy))]
+        small_row = (input_size(small),) + measure(z, f, runs)
+
+        # Figure 3: one source with a tree of 2^20 - 1 lines, against cat of the same bytes.
+        deep = generate(work, "deep", "deep")
+        console = os.path.join(work, "deep-console.txt")
+        run_once([zekra, "DEEP.PLI", "/T"], deep, console)
+        with open(console, "rb") as fh:
+            tree_lines = sum(1 for _ in fh)
+        z = [Step([zekra, "DEEP.PLI", "/T"], deep)]
+        f = [Step(["cat", console], deep),
+             Step(["cat", os.path.join(deep, "DEEP.ZKT")], deep,
+                  stdout=os.path.join(work, "deep-copy.ZKT"))]
+        deep_row = (input_size(deep),) + measure(z, f, runs)
+        report_bytes = os.path.getsize(os.path.join(deep, "DEEP.ZKT"))
+
+        # Figure 4: sources whose link table is full, per byte against figure 1.
+        full = generate(work, "full", "full", sc(10))
+        z = [Step([zekra, "*.PLI", "/T"], full)]
+        f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
+                  stdout=os.path.join(work, "grep-counts.txt"))]
+        full_row = (input_size(full),) + measure(z, f, runs)
+
+        mb = lambda b: b / 1e6
+        half, base, double = (corpus[n] for n in (sc(1000), sc(2000), sc(4000)))
+        (files1, bytes1), t1, g1, rss1 = base
+
+        def row(fig, what, size, t, floor_name, ft, ratio, target, speed, rss):
+            rows.append((fig, what, size, "%.3f" % t, floor_name, "%.3f" % ft, "%.2f" % ratio,
+                         target, speed, "%.1f" % (rss / 1024)))
+
+        row("1", "corpus, /T", "%d files, %.0f MB" % (files1, mb(bytes1)), t1,
+            "grep -c", g1, t1 / g1, "<= 2.5", "%.0f MB/s" % (mb(bytes1) / t1), rss1)
+        (files2, bytes2), t2, c2, rss2 = small_row
+        row("2", "small sources", "%d files, %.1f MB" % (files2, mb(bytes2)), t2, "cp", c2,
+            t2 / c2, "<= 1.5", "%.0f files/s" % (files2 / t2), rss2)
+        (_, _), t3, k3, rss3 = deep_row
+        row("3", "deep tree, /T", "%d lines, %.0f+%.0f MB out" % (
+            tree_lines, mb(os.path.getsize(console)), mb(report_bytes)), t3, "cat", k3,
+            t3 / k3, "<= 2", "%.2f M lines/s" % (tree_lines / t3 / 1e6), rss3)
+        (files4, bytes4), t4, g4, rss4 = full_row
+        per1, per4 = t1 / bytes1, t4 / bytes4
+        row("4", "full table, /T", "%d files, %.0f MB" % (files4, mb(bytes4)), t4,
+            "fig 1 per byte", per1 * bytes4, per4 / per1, "<= 2", "%.0f MB/s" % (mb(bytes4) / t4),
+            rss4)
+        for label, small_c, big_c in (("half to whole", half, base), ("whole to double", base, double)):
+            (fs, bs), ts, _, _ = small_c
+            (fb, bb), tb, gb, rb = big_c
+            row("5", "scaling, " + label, "%d files, %.0f MB" % (fb, mb(bb)), tb,
+                "%.0f MB run" % mb(bs), ts, tb / ts, "<= 2.2", "%.0f MB/s" % (mb(bb) / tb), rb)
+        (fh_, bh), th, gh, rh = half
+        (fd, bd), td, gd, rd = double
+        row("5", "corpus half, /T", "%d files, %.0f MB" % (fh_, mb(bh)), th, "grep -c", gh,
+            th / gh, "<= 2.5", "%.0f MB/s" % (mb(bh) / th), rh)
+        row("5", "corpus double, /T", "%d files, %.0f MB" % (fd, mb(bd)), td, "grep -c", gd,
+            td / gd, "<= 2.5", "%.0f MB/s" % (mb(bd) / td), rd)
+
+        head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "target",
+                "throughput", "peak RSS MB")
+        widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+        line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in every row" % runs)
+        print(line(head))
+        print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+        for r in rows:
+            print(line(r))
+    finally:
+        if os.path.exists(RSS_FILE):
+            os.unlink(RSS_FILE)
+        if not opt.work and not opt.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
