@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+# End-to-end runner: lays a case folder's inputs into a fresh directory, runs zekra there
+# and compares console, exit status and the whole directory tree byte for byte.
+"""Usage: run_case.py --zekra PATH [--console-crlf] CASE_DIR...
+
+The case folder format is described in README.md beside this file.
+Exit status: 0 all cases passed, 1 a case failed, 77 every case was skipped.
+"""
+
+import argparse
+import os
+import pwd
+import re
+import resource
+import shlex
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+PAD = re.compile("«([0-9]+)»$")
+RAW = re.compile(r"\\x\{([0-9A-Fa-f]{2})\}")
+INCLUDE = re.compile("«include ([A-Za-z0-9_-]+)»$")
+TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "texts")
+
+
+class CaseError(Exception):
+    """A fault in the case folder itself (not in the program under test)."""
+
+
+def encode_text_line(line, where):
+    """One line of a UTF-8 text form to Shift-JIS bytes: \\x{HH} escapes, «N» padding."""
+    width = None
+    m = PAD.search(line)
+    if m:
+        width = int(m.group(1))
+        line = line[: m.start()]
+    out = bytearray()
+    pos = 0
+    for esc in RAW.finditer(line):
+        out += line[pos : esc.start()].encode("cp932")
+        out.append(int(esc.group(1), 16))
+        pos = esc.end()
+    out += line[pos:].encode("cp932")
+    if width is not None:
+        if len(out) > width:
+            raise CaseError(f"{where}: line is {len(out)} bytes, longer than «{width}»")
+        out += b" " * (width - len(out))
+    return bytes(out)
+
+
+def read_text_form(path):
+    """The lines of a UTF-8 text form as Shift-JIS byte strings."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if text and not text.endswith("\n"):
+        raise CaseError(f"{path}: text form must end with a line end")
+    lines = text.split("\n")[:-1] if text else []
+    out = []
+    for i, line in enumerate(lines):
+        inc = INCLUDE.match(line)
+        if inc:
+            out += read_text_form(os.path.join(TEXTS, inc.group(1) + ".txt"))
+        else:
+            out.append(encode_text_line(line, f"{path}:{i + 1}"))
+    return out
+
+
+def read_config(case):
+    cfg = {"status": 0, "posix_only": False, "user": None, "chmod": [], "mkdir": [],
+           "fsize": None, "cwd": ".", "timeout": 30.0}
+    path = os.path.join(case, "case.cfg")
+    if not os.path.exists(path):
+        return cfg
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            words = raw.split("#", 1)[0].split()
+            if not words:
+                continue
+            key, args = words[0], words[1:]
+            if key == "status" and len(args) == 1:
+                cfg["status"] = int(args[0])
+            elif key == "posix-only" and not args:
+                cfg["posix_only"] = True
+            elif key == "user" and len(args) == 1:
+                cfg["user"] = args[0]
+            elif key == "chmod" and len(args) == 2:
+                cfg["chmod"].append((int(args[0], 8), args[1]))
+            elif key == "mkdir" and len(args) == 1:
+                cfg["mkdir"].append(args[0])
+            elif key == "fsize" and len(args) == 1:
+                cfg["fsize"] = int(args[0])
+            elif key == "cwd" and len(args) == 1:
+                cfg["cwd"] = args[0]
+            elif key == "timeout" and len(args) == 1:
+                cfg["timeout"] = float(args[0])
+            else:
+                raise CaseError(f"{path}:{n}: unknown setting {raw.strip()!r}")
+    return cfg
+
+
+def read_args(case):
+    path = os.path.join(case, "args")
+    if not os.path.exists(path):
+        raise CaseError(f"{case}: no args file")
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data:
+        return []
+    if not data.endswith(b"\n"):
+        raise CaseError(f"{path}: must end with a line end")
+    return data[:-1].split(b"\n")
+
+
+def tree_of(root):
+    """Every file and directory below root: {relative path: bytes or None for a directory}."""
+    found = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel = os.path.relpath(dirpath, root)
+        for d in dirnames:
+            found[os.path.normpath(os.path.join(rel, d)) + "/"] = None
+        for name in filenames:
+            p = os.path.join(dirpath, name)
+            key = os.path.normpath(os.path.join(rel, name))
+            if os.path.islink(p) or not os.path.isfile(p):
+                found[key] = "<not a regular file>"
+            else:
+                with open(p, "rb") as f:
+                    found[key] = f.read()
+    return found
+
+
+def add_parents(tree, rel):
+    parts = rel.rstrip("/").split("/")[:-1]
+    for i in range(1, len(parts) + 1):
+        tree["/".join(parts[:i]) + "/"] = None
+
+
+def expected_tree(case, cfg):
+    """The inputs, overlaid by the expected outputs (raw and text forms)."""
+    inputs = os.path.join(case, "in")
+    tree = tree_of(inputs) if os.path.isdir(inputs) else {}
+    for d in cfg["mkdir"]:
+        tree[os.path.normpath(d) + "/"] = None
+        add_parents(tree, os.path.normpath(d))
+    for form in ("out", "out.txt"):
+        top = os.path.join(case, form)
+        if not os.path.isdir(top):
+            continue
+        for key, val in tree_of(top).items():
+            if val is not None and form == "out.txt":
+                val = b"".join(l + b"\r\n" for l in read_text_form(os.path.join(top, key)))
+            tree[key] = val
+            add_parents(tree, key)
+    lines_top = os.path.join(case, "out.lines")
+    chosen = {}
+    if os.path.isdir(lines_top):
+        for key, val in tree_of(lines_top).items():
+            if val is not None:
+                chosen[key] = os.path.join(lines_top, key)
+                tree[key] = "<chosen lines>"
+                add_parents(tree, key)
+    return tree, chosen
+
+
+def show(b):
+    """Bytes for the eye: Shift-JIS decoded, trailing spaces counted instead of shown."""
+    body = b.rstrip(b" ")
+    text = repr(body.decode("cp932", errors="backslashreplace"))
+    return text + (f" + {len(b) - len(body)} spaces" if len(body) < len(b) else "")
+
+
+def hexbytes(b):
+    return " ".join(f"{c:02X}" for c in b)
+
+
+def describe_line_diff(what, n, exp, act):
+    """A readable account of line n (1-based) that differs: text and bytes from the first
+    byte that differs."""
+    if exp is None:
+        return f"{what}: line {n}: unexpected extra line\n  actual:   {show(act)}"
+    if act is None:
+        return f"{what}: line {n}: missing\n  expected: {show(exp)}"
+    col = next((i for i in range(min(len(exp), len(act))) if exp[i] != act[i]),
+               min(len(exp), len(act)))
+    return (f"{what}: line {n} differs at byte {col + 1}"
+            f" (expected {len(exp)} bytes, actual {len(act)})\n"
+            f"  expected: {show(exp)}\n"
+            f"  actual:   {show(act)}\n"
+            f"  expected bytes from {col + 1}: {hexbytes(exp[col:col + 24])}\n"
+            f"  actual bytes from {col + 1}:   {hexbytes(act[col:col + 24])}")
+
+
+def split_lines(data, end):
+    """Lines of data ended by end; a last piece without an end is a line of its own with
+    the marker False."""
+    parts = data.split(end)
+    lines = [(p, True) for p in parts[:-1]]
+    if parts[-1]:
+        lines.append((parts[-1], False))
+    return lines
+
+
+def compare_bytes(what, exp, act, end):
+    if exp == act:
+        return None
+    el, al = split_lines(exp, end), split_lines(act, end)
+    for i in range(max(len(el), len(al))):
+        e = el[i] if i < len(el) else None
+        a = al[i] if i < len(al) else None
+        if e != a:
+            msg = describe_line_diff(what, i + 1, e and e[0], a and a[0])
+            if e and a and e[0] == a[0]:
+                msg += f"\n  (the line end differs: expected {'' if e[1] else 'no '}line end)"
+            return msg
+    return f"{what}: bytes differ"
+
+
+def compare_chosen(what, spec_path, act, end):
+    """Checks the chosen lines of a large file: 'count N' and 'N: text' lines."""
+    with open(spec_path, encoding="utf-8") as f:
+        spec = f.read().split("\n")
+    lines = split_lines(act, end)
+    if lines and not lines[-1][1]:
+        return f"{what}: the last line has no line end"
+    acts = [l for l, _ in lines]
+    checked = False
+    for n, raw in enumerate(spec, 1):
+        if not raw:
+            continue
+        m = re.match(r"count ([0-9]+)$", raw)
+        if m:
+            checked = True
+            if len(acts) != int(m.group(1)):
+                return f"{what}: {len(acts)} lines, expected {m.group(1)}"
+            continue
+        m = re.match(r"(-?[0-9]+): (.*)$", raw)
+        if not m:
+            raise CaseError(f"{spec_path}:{n}: expected 'count N' or 'N: text'")
+        checked = True
+        k = int(m.group(1))
+        exp = encode_text_line(m.group(2), f"{spec_path}:{n}")
+        idx = k - 1 if k > 0 else len(acts) + k
+        a = acts[idx] if 0 <= idx < len(acts) else None
+        if a != exp:
+            return describe_line_diff(what, idx + 1, exp, a)
+    if not checked:
+        raise CaseError(f"{spec_path}: checks nothing")
+    return None
+
+
+def expected_console(case, crlf):
+    forms = [f for f in ("console", "console.txt", "console.lines")
+             if os.path.exists(os.path.join(case, f))]
+    if len(forms) != 1:
+        raise CaseError(f"{case}: needs exactly one of console, console.txt, console.lines")
+    path = os.path.join(case, forms[0])
+    end = b"\r\n" if crlf else b"\n"
+    if forms[0] == "console":
+        with open(path, "rb") as f:
+            data = f.read()
+        return (data.replace(b"\n", b"\r\n") if crlf else data), None, end
+    if forms[0] == "console.txt":
+        return b"".join(l + end for l in read_text_form(path)), None, end
+    return None, path, end
+
+
+def lay_inputs(case, cfg, work):
+    src = os.path.join(case, "in")
+    if os.path.isdir(src):
+        shutil.copytree(src, work, dirs_exist_ok=True, symlinks=True)
+    for d in cfg["mkdir"]:
+        os.makedirs(os.path.join(work, d), exist_ok=True)
+    gen = os.path.join(case, "make_inputs.py")
+    if os.path.exists(gen):
+        subprocess.run([sys.executable, gen], cwd=work, check=True, timeout=60)
+
+
+def prepare_user(cfg, work):
+    """Under root, a case that asks for a user runs as that user and owns the inputs;
+    otherwise it runs as whoever runs the tests."""
+    if cfg["user"] is None or os.geteuid() != 0:
+        return None
+    pw = pwd.getpwnam(cfg["user"])
+    os.chmod(work, 0o755)
+    for dirpath, dirnames, filenames in os.walk(work):
+        os.chown(dirpath, pw.pw_uid, pw.pw_gid)
+        for name in filenames:
+            os.chown(os.path.join(dirpath, name), pw.pw_uid, pw.pw_gid, follow_symlinks=False)
+    return pw
+
+
+def restore_modes(work):
+    for dirpath, dirnames, filenames in os.walk(work):
+        os.chmod(dirpath, 0o755)
+        for name in filenames:
+            p = os.path.join(dirpath, name)
+            if not os.path.islink(p):
+                os.chmod(p, 0o644)
+
+
+def run_case(case, zekra, launcher, crlf):
+    """Returns (result, message) with result 'pass', 'fail' or 'skip'."""
+    cfg = read_config(case)
+    if launcher and cfg["posix_only"]:
+        return "skip", "POSIX-only case under a launcher"
+    args = read_args(case)
+    exp_console, console_lines, end = expected_console(case, crlf)
+    exp_tree, chosen = expected_tree(case, cfg)
+
+    work = tempfile.mkdtemp(prefix="zekra-e2e-")
+    try:
+        lay_inputs(case, cfg, work)
+        pw = prepare_user(cfg, work)
+        for mode, rel in cfg["chmod"]:
+            os.chmod(os.path.join(work, rel), mode)
+
+        def child_setup():
+            if cfg["fsize"] is not None:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (cfg["fsize"], cfg["fsize"]))
+
+        extra = {}
+        if pw is not None:
+            extra = {"user": pw.pw_uid, "group": pw.pw_gid, "extra_groups": []}
+        cmd = launcher + [zekra] + [os.fsdecode(a) for a in args]
+        try:
+            proc = subprocess.run(cmd, cwd=os.path.join(work, cfg["cwd"]),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=cfg["timeout"],
+                                  preexec_fn=child_setup, **extra)
+        except subprocess.TimeoutExpired:
+            return "fail", f"timed out after {cfg['timeout']} s"
+        restore_modes(work)
+
+        faults = []
+        if proc.returncode != cfg["status"]:
+            faults.append(f"exit status {proc.returncode}, expected {cfg['status']}")
+        if proc.stderr:
+            faults.append(f"standard error is not empty: {show(proc.stderr[:300])}")
+        if console_lines is not None:
+            msg = compare_chosen("console", console_lines, proc.stdout, end)
+        else:
+            msg = compare_bytes("console", exp_console, proc.stdout, end)
+        if msg:
+            faults.append(msg)
+
+        act_tree = tree_of(work)
+        for key in sorted(set(exp_tree) | set(act_tree)):
+            e, a = exp_tree.get(key, False), act_tree.get(key, False)
+            if e is False:
+                faults.append(f"{key}: exists, but is not expected")
+            elif a is False:
+                faults.append(f"{key}: missing")
+            elif (e is None) != (a is None):
+                faults.append(f"{key}: expected a {'directory' if e is None else 'file'}")
+            elif isinstance(a, str):
+                faults.append(f"{key}: {a}")
+            elif e == "<chosen lines>":
+                msg = compare_chosen(key, chosen[key], a, b"\r\n")
+                if msg:
+                    faults.append(msg)
+            elif e != a:
+                faults.append(compare_bytes(key, e, a, b"\r\n"))
+        if faults:
+            return "fail", "\n".join(faults)
+        return "pass", ""
+    finally:
+        if os.path.isdir(work):
+            restore_modes(work)
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Run zekra end-to-end cases.")
+    ap.add_argument("--zekra", required=True, help="the zekra executable")
+    ap.add_argument("--console-crlf", action="store_true",
+                    help="the console ends its lines with CR LF (Windows build)")
+    ap.add_argument("cases", nargs="+")
+    opts = ap.parse_args()
+    launcher = shlex.split(os.environ.get("ZEKRA_E2E_LAUNCHER", ""))
+    zekra = os.path.abspath(opts.zekra)
+    results = []
+    for case in opts.cases:
+        name = os.path.basename(os.path.normpath(case))
+        try:
+            result, msg = run_case(os.path.abspath(case), zekra, launcher, opts.console_crlf)
+        except CaseError as e:
+            result, msg = "fail", f"case folder fault: {e}"
+        results.append(result)
+        print(f"{result.upper()}: {name}")
+        if msg:
+            print("  " + msg.replace("\n", "\n  "))
+    if "fail" in results:
+        return 1
+    if all(r == "skip" for r in results):
+        return SKIP
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
