@@ -139,13 +139,9 @@ def add_parents(tree, rel):
         tree["/".join(parts[:i]) + "/"] = None
 
 
-def expected_tree(case, cfg):
-    """The inputs, overlaid by the expected outputs (raw and text forms)."""
-    inputs = os.path.join(case, "in")
-    tree = tree_of(inputs) if os.path.isdir(inputs) else {}
-    for d in cfg["mkdir"]:
-        tree[os.path.normpath(d) + "/"] = None
-        add_parents(tree, os.path.normpath(d))
+def expected_tree(case, laid):
+    """The inputs as laid out before the run, overlaid by the expected outputs."""
+    tree = dict(laid)
     for form in ("out", "out.txt"):
         top = os.path.join(case, form)
         if not os.path.isdir(top):
@@ -309,11 +305,11 @@ def run_case(case, zekra, launcher, crlf):
         return "skip", "POSIX-only case under a launcher"
     args = read_args(case)
     exp_console, console_lines, end = expected_console(case, crlf)
-    exp_tree, chosen = expected_tree(case, cfg)
 
     work = tempfile.mkdtemp(prefix="zekra-e2e-")
     try:
         lay_inputs(case, cfg, work)
+        exp_tree, chosen = expected_tree(case, tree_of(work))
         pw = prepare_user(cfg, work)
         for mode, rel in cfg["chmod"]:
             os.chmod(os.path.join(work, rel), mode)
