@@ -71,7 +71,7 @@ def read_text_form(path):
 
 def read_config(case):
     cfg = {"status": 0, "posix_only": False, "user": None, "chmod": [], "mkdir": [],
-           "fsize": None, "cwd": ".", "timeout": 30.0}
+           "fsize": None, "cwd": ".", "timeout": 30.0, "mode": []}
     path = os.path.join(case, "case.cfg")
     if not os.path.exists(path):
         return cfg
@@ -89,6 +89,8 @@ def read_config(case):
                 cfg["user"] = args[0]
             elif key == "chmod" and len(args) == 2:
                 cfg["chmod"].append((int(args[0], 8), args[1]))
+            elif key == "mode" and len(args) == 2:
+                cfg["mode"].append((int(args[0], 8), args[1]))
             elif key == "mkdir" and len(args) == 1:
                 cfg["mkdir"].append(args[0])
             elif key == "fsize" and len(args) == 1:
@@ -315,6 +317,7 @@ def run_case(case, zekra, launcher, crlf):
             os.chmod(os.path.join(work, rel), mode)
 
         def child_setup():
+            os.umask(0o022)
             if cfg["fsize"] is not None:
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (cfg["fsize"], cfg["fsize"]))
@@ -330,9 +333,14 @@ def run_case(case, zekra, launcher, crlf):
                                   preexec_fn=child_setup, **extra)
         except subprocess.TimeoutExpired:
             return "fail", f"timed out after {cfg['timeout']} s"
+        faults = []
+        for mode, rel in cfg["mode"] if not launcher else []:
+            p = os.path.join(work, rel)
+            got = stat.S_IMODE(os.lstat(p).st_mode) if os.path.lexists(p) else None
+            if got != mode:
+                faults.append(f"{rel}: mode {got and oct(got)}, expected {oct(mode)}")
         restore_modes(work)
 
-        faults = []
         if proc.returncode != cfg["status"]:
             faults.append(f"exit status {proc.returncode}, expected {cfg['status']}")
         if proc.stderr:
