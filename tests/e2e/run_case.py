@@ -127,8 +127,10 @@ def tree_of(root):
         for name in filenames:
             p = os.path.join(dirpath, name)
             key = os.path.normpath(os.path.join(rel, name))
-            if os.path.islink(p) or not os.path.isfile(p):
-                found[key] = "<not a regular file>"
+            if os.path.islink(p):
+                found[key] = f"<symbolic link to {os.readlink(p)}>"
+            elif not os.path.isfile(p):
+                found[key] = "<special file>"
             else:
                 with open(p, "rb") as f:
                     found[key] = f.read()
@@ -162,6 +164,10 @@ def expected_tree(case, laid):
                 tree[key] = "<chosen lines>"
                 add_parents(tree, key)
     return tree, chosen
+
+
+def describe(entry):
+    return entry if isinstance(entry, str) else f"a regular file of {len(entry)} bytes"
 
 
 def show(b):
@@ -361,12 +367,13 @@ def run_case(case, zekra, launcher, crlf):
                 faults.append(f"{key}: missing")
             elif (e is None) != (a is None):
                 faults.append(f"{key}: expected a {'directory' if e is None else 'file'}")
-            elif isinstance(a, str):
-                faults.append(f"{key}: {a}")
-            elif e == "<chosen lines>":
+            elif e == "<chosen lines>" and isinstance(a, bytes):
                 msg = compare_chosen(key, chosen[key], a, b"\r\n")
                 if msg:
                     faults.append(msg)
+            elif isinstance(e, str) or isinstance(a, str):
+                if e != a:
+                    faults.append(f"{key}: {describe(a)}, expected {describe(e)}")
             elif e != a:
                 faults.append(compare_bytes(key, e, a, b"\r\n"))
         if faults:
