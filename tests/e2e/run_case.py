@@ -246,6 +246,8 @@ def compare_chosen(what, spec_path, act, end):
             raise CaseError(f"{spec_path}:{n}: expected 'count N' or 'N: text'")
         checked = True
         k = int(m.group(1))
+        if k == 0:
+            raise CaseError(f"{spec_path}:{n}: lines count from 1 (or from -1 at the end)")
         exp = encode_text_line(m.group(2), f"{spec_path}:{n}")
         idx = k - 1 if k > 0 else len(acts) + k
         a = acts[idx] if 0 <= idx < len(acts) else None
@@ -399,8 +401,8 @@ def main():
         name = os.path.basename(os.path.normpath(case))
         try:
             result, msg = run_case(os.path.abspath(case), zekra, launcher, opts.console_crlf)
-        except CaseError as e:
-            result, msg = "fail", f"case folder fault: {e}"
+        except (CaseError, ValueError, OSError, subprocess.SubprocessError) as e:
+            result, msg = "fail", f"cannot run the case: {e}"
         results.append(result)
         print(f"{result.upper()}: {name}")
         if msg:
