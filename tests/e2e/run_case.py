@@ -316,7 +316,9 @@ def run_case(case, zekra, launcher, crlf):
     args = read_args(case)
     exp_console, console_lines, end = expected_console(case, crlf)
 
-    work = tempfile.mkdtemp(prefix="zekra-e2e-")
+    # An unprivileged user must reach the directory: /tmp, whatever TMPDIR says.
+    as_user = cfg["user"] is not None and os.geteuid() == 0
+    work = tempfile.mkdtemp(prefix="zekra-e2e-", dir="/tmp" if as_user else None)
     try:
         lay_inputs(case, cfg, work)
         exp_tree, chosen = expected_tree(case, tree_of(work))
@@ -401,7 +403,7 @@ def main():
         name = os.path.basename(os.path.normpath(case))
         try:
             result, msg = run_case(os.path.abspath(case), zekra, launcher, opts.console_crlf)
-        except (CaseError, ValueError, OSError, subprocess.SubprocessError) as e:
+        except (CaseError, KeyError, ValueError, OSError, subprocess.SubprocessError) as e:
             result, msg = "fail", f"cannot run the case: {e}"
         results.append(result)
         print(f"{result.upper()}: {name}")
