@@ -223,16 +223,16 @@ def compare_bytes(what, exp, act, end):
     return f"{what}: bytes differ"
 
 
-def compare_chosen(what, spec_path, act, end):
+def compare_chosen(what, checks_path, act, end):
     """Checks the chosen lines of a large file: 'count N' and 'N: text' lines."""
-    with open(spec_path, encoding="utf-8") as f:
-        spec = f.read().split("\n")
+    with open(checks_path, encoding="utf-8") as f:
+        checks = f.read().split("\n")
     lines = split_lines(act, end)
     if lines and not lines[-1][1]:
         return f"{what}: the last line has no line end"
     acts = [l for l, _ in lines]
     checked = False
-    for n, raw in enumerate(spec, 1):
+    for n, raw in enumerate(checks, 1):
         if not raw:
             continue
         m = re.match(r"count ([0-9]+)$", raw)
@@ -243,18 +243,18 @@ def compare_chosen(what, spec_path, act, end):
             continue
         m = re.match(r"(-?[0-9]+): (.*)$", raw)
         if not m:
-            raise CaseError(f"{spec_path}:{n}: expected 'count N' or 'N: text'")
+            raise CaseError(f"{checks_path}:{n}: expected 'count N' or 'N: text'")
         checked = True
         k = int(m.group(1))
         if k == 0:
-            raise CaseError(f"{spec_path}:{n}: lines count from 1 (or from -1 at the end)")
-        exp = encode_text_line(m.group(2), f"{spec_path}:{n}")
+            raise CaseError(f"{checks_path}:{n}: lines count from 1 (or from -1 at the end)")
+        exp = encode_text_line(m.group(2), f"{checks_path}:{n}")
         idx = k - 1 if k > 0 else len(acts) + k
         a = acts[idx] if 0 <= idx < len(acts) else None
         if a != exp:
             return describe_line_diff(what, idx + 1, exp, a)
     if not checked:
-        raise CaseError(f"{spec_path}: checks nothing")
+        raise CaseError(f"{checks_path}: checks nothing")
     return None
 
 
