@@ -1,0 +1,256 @@
+// Fuzz target: one whole source through the reader, recognition, link table, roots and tree
+// into an in-memory report and console, checking what every run must guarantee.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/link_table.h"
+#include "analysis/source_reader.h"
+#include "analysis/statement_scan.h"
+#include "driver/command_line.h"
+#include "report/report_file.h"
+#include "report/report_line.h"
+#include "tree/expand_tree.h"
+
+// Input layout:
+//   byte 0  bits 0-4: source name length - 1 (1 to 32 bytes); bits 5-7: read piece size
+//   byte 1  128 and above: the second run's report fails after (byte 1 - 128) * 37 bytes
+//   then    the option words after the target (/T, /H:...), up to the first line feed
+//   then    the source itself
+namespace {
+
+using namespace zekra;
+
+#define FUZZ_CHECK(cond)                                                             \
+  do {                                                                               \
+    if (!(cond)) {                                                                   \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+      std::abort();                                                                  \
+    }                                                                                \
+  } while (0)
+
+// The checks themselves are left out of the coverage feedback: they cost time on every
+// input and their branches say nothing about the program.
+#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
+
+constexpr std::string_view kNames = "PROGRAM1.PLI_ABCDEFGHIJKLMNOPQRS";
+constexpr std::size_t kPieces[8] = {1, 2, 3, 7, 80, 4093, 1 << 16, 1 << 20};
+
+constexpr std::string_view kNotStructure = "-- NOT STRACTURE SOURCE --";
+constexpr std::string_view kOverflow =
+    "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B";
+constexpr std::string_view kMainOnly =
+    "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96\xB3"
+    "\x82\xB5\x81\x6A";
+constexpr std::string_view kDepth =
+    " Interrupted this process. Because this program exceed the hierarchical depth limit (max "
+    "20).";
+
+struct Settings {
+  CommandLine cmd;
+  HideTbl hide;
+  NameField source_name;
+};
+
+struct Pipeline {
+  SrcReader reader;
+  ScanState scan;
+  LinkTbl table;
+  ReportState report;
+  TreeState tree;
+};
+
+struct Outcome {
+  std::string console;
+  std::string report;
+  bool written;
+};
+
+Settings g_settings;
+Pipeline g_pipe;
+
+// The per-file cycle from the cleared table to the finished report.
+Outcome run_once(std::string_view source, std::size_t piece, std::size_t report_limit) {
+  Pipeline& p = g_pipe;
+  MemorySource in(source, piece);
+  MemorySink console;
+  MemorySink report(report_limit);
+  p.report.console = &console;
+  p.report.report_file = &report;
+  clear_link_tbl(p.table);
+  start_src_reader(p.reader, in);
+  p.scan.cur_proc.fill();
+  scan_source(p.reader, p.scan, p.table, g_settings.hide, console);
+  const bool written =
+      write_report(p.report, p.tree, p.table, g_settings.source_name, g_settings.cmd.tag_jump_sw);
+  return {console.bytes, report.bytes, written};
+}
+
+FUZZ_CHECKER std::vector<std::string_view> split_lines(std::string_view text,
+                                                       std::string_view end) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t e = text.find(end, at);
+    FUZZ_CHECK(e != std::string_view::npos);  // every line is ended
+    lines.push_back(text.substr(at, e - at));
+    at = e + end.size();
+  }
+  return lines;
+}
+
+FUZZ_CHECKER bool is_marker(const LinkSlot& s) {
+  for (std::size_t i = 0; i < kNameWidth; ++i)
+    if (s.link_proc.b[i] != '\xFF' || s.link_callee.b[i] != '\xFF') return false;
+  return true;
+}
+
+FUZZ_CHECKER bool all_digits(std::string_view d) {
+  for (char c : d)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The table after the report: records without gaps, the marker, free slots behind it, and
+// lookups that agree with a plain walk from slot 1.
+FUZZ_CHECKER int check_table(const LinkTbl& t) {
+  const int used = link_used_value(t);
+  FUZZ_CHECK(all_digits(t.link_used.whole()));
+  FUZZ_CHECK(used >= 0 && used <= kLinkSlots);
+  FUZZ_CHECK(t.slot[0].link_proc.blank());
+  const int records = used == 0 ? 0 : used - 1;
+  std::set<std::string> pairs;
+  std::set<std::string> callees;
+  std::map<std::string, int> first_decl;
+  for (int n = 1; n <= records; ++n) {
+    const LinkSlot& s = t.slot[n];
+    FUZZ_CHECK(!s.link_proc.blank());
+    FUZZ_CHECK(all_digits(s.link_line.whole()) && all_digits(s.link_count.whole()));
+    FUZZ_CHECK(
+        pairs.insert(std::string(s.link_proc.whole()) + std::string(s.link_callee.whole())).second);
+    if (!s.link_callee.blank()) callees.insert(std::string(s.link_callee.whole()));
+  }
+  if (used != 0) {
+    FUZZ_CHECK(is_marker(t.slot[used]));
+    callees.insert(std::string(t.slot[used].link_callee.whole()));
+  }
+  // Behind the records and the marker every slot is free.
+  static const LinkTbl free_table = [] {
+    LinkTbl f;
+    clear_link_tbl(f);
+    return f;
+  }();
+  const int first_free = used + 1;
+  FUZZ_CHECK(std::memcmp(&t.slot[first_free], &free_table.slot[first_free],
+                         sizeof(LinkSlot) * (kLinkSlots + 2 - first_free)) == 0);
+  // A record may hold 0xFF names too, even the marker's pair: the source's bytes pass unchanged.
+  // A declaration search stops at the first free slot.
+  for (int n = 1; n <= used; ++n) first_decl.emplace(std::string(t.slot[n].link_proc.whole()), n);
+  for (int n = 1; n <= used; ++n) {
+    const LinkSlot& s = t.slot[n];
+    FUZZ_CHECK(s.link_role == (callees.count(std::string(s.link_proc.whole())) ? 'S' : 'M'));
+    FUZZ_CHECK(find_declaration(t, s.link_proc) == first_decl[std::string(s.link_proc.whole())]);
+    if (!s.link_callee.blank()) {
+      const auto it = first_decl.find(std::string(s.link_callee.whole()));
+      FUZZ_CHECK(find_declaration(t, s.link_callee) == (it == first_decl.end() ? 0 : it->second));
+      FUZZ_CHECK(is_called(t, s.link_callee));
+    }
+  }
+  return records;
+}
+
+FUZZ_CHECKER void check_outcome(const Outcome& o, int records) {
+  FUZZ_CHECK(o.written);
+  const std::vector<std::string_view> report = split_lines(o.report, "\r\n");
+  const std::vector<std::string_view> console = split_lines(o.console, "\n");
+  for (std::string_view line : report) {
+    FUZZ_CHECK(line.size() <= kReportLineWidth);
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos);
+    FUZZ_CHECK(line.empty() || line.back() != ' ');
+  }
+  if (records == 0) {
+    FUZZ_CHECK(o.report.empty());
+    FUZZ_CHECK(o.console == std::string(kNotStructure) + "\n");
+    return;
+  }
+  char count[5];
+  std::snprintf(count, sizeof count, "%04d", records);
+  FUZZ_CHECK(!report.empty());
+  FUZZ_CHECK(report[0] == std::string(g_settings.source_name.upto_space()) +
+                              " ====== Used number of LINK-TBL =" + count + "/1000");
+
+  FUZZ_CHECK(!console.empty());
+  std::size_t c = 0;
+  if (console[c] == kOverflow) {
+    FUZZ_CHECK(records == kLinkRecords);
+    ++c;
+  }
+  FUZZ_CHECK(c < console.size());
+  FUZZ_CHECK(console[c] == std::string("======= Used number of LINK-TBL =") + count + "/1000");
+  ++c;
+  // Every root and tree line is shown whole (150 bytes) and written without trailing spaces.
+  std::size_t r = 1;
+  bool after_line = false;
+  for (; c < console.size(); ++c) {
+    const std::string_view line = console[c];
+    if (line.size() == kReportLineWidth) {
+      FUZZ_CHECK(r < report.size());
+      std::string_view shown = line;
+      while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+      FUZZ_CHECK(shown == report[r]);
+      ++r;
+      after_line = true;
+    } else if (line == kMainOnly) {
+      FUZZ_CHECK(after_line);
+      after_line = false;
+    } else {
+      FUZZ_CHECK(line == kDepth);
+      FUZZ_CHECK(c + 1 == console.size());
+    }
+  }
+  FUZZ_CHECK(r == report.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t name_len = 1 + (data[0] & 31);
+  const std::size_t piece = kPieces[data[0] >> 5];
+  const std::size_t limit =
+      data[1] >= 128 ? static_cast<std::size_t>(data[1] - 128) * 37 : static_cast<std::size_t>(-1);
+  std::string_view rest = input.substr(2);
+  const std::size_t eol = rest.find('\n');
+  const std::string_view options = rest.substr(0, eol);
+  const std::string_view source = eol == std::string_view::npos ? "" : rest.substr(eol + 1);
+
+  MemorySink ignored;
+  start_command_line(g_settings.cmd, g_settings.hide);
+  parse_command_line(g_settings.cmd, g_settings.hide, "F.PLI " + std::string(options), ignored);
+  FUZZ_CHECK(g_settings.cmd.usage_sw == '0');
+  g_settings.source_name.set(kNames.substr(0, name_len));
+
+  const Outcome whole = run_once(source, 1 << 20, static_cast<std::size_t>(-1));
+  const int records = check_table(g_pipe.table);
+  check_outcome(whole, records);
+
+  // The same source in other pieces, possibly with a report that fails part-way: the same
+  // bytes, or a prefix of them and a failure reported.
+  const Outcome other = run_once(source, piece, limit);
+  FUZZ_CHECK(other.written == (whole.report.size() <= limit));
+  if (other.written) {
+    FUZZ_CHECK(other.report == whole.report);
+    FUZZ_CHECK(other.console == whole.console);
+  } else {
+    FUZZ_CHECK(whole.report.compare(0, other.report.size(), other.report) == 0);
+    FUZZ_CHECK(whole.console.compare(0, other.console.size(), other.console) == 0);
+  }
+  return 0;
+}
