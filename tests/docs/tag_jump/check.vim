@@ -1,0 +1,14 @@
+" Loads src/TAGJUMP.ZKT with the README's command, follows every entry of the quickfix list and
+" writes where each jump lands: file, line, source text | report text.
+ZekraReport src/TAGJUMP.ZKT
+let s:out = []
+let s:qf = getqflist()
+for s:i in range(len(s:qf))
+  if s:qf[s:i].valid
+    execute 'silent cc' (s:i + 1)
+    call add(s:out, printf('%s:%d: %s | %s', fnamemodify(expand('%:p'), ':.'), line('.'),
+          \ trim(getline('.')), s:qf[s:i].text))
+  endif
+endfor
+call writefile(s:out, 'jumps.out')
+qall!
