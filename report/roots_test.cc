@@ -1,0 +1,214 @@
+// Tests of the roots: role marking, root order, the main-only note, the root line with and
+// without tag jump, and a root whose records are split into two runs.
+#include "report/roots.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/report_file.h"
+
+namespace zekra {
+namespace {
+
+// "メインのみ（ＣＡＬＬ無し）"
+const std::string kMainOnly =
+    "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96\xB3"
+    "\x82\xB5\x81\x6A";
+
+// Tree text written with one-byte stand-ins: "+" for "├", "`" for "└", "|" for "│" and
+// "-" for "─"; every other byte stands for itself.
+std::string sj(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '+':
+        out += "\x84\xA5";
+        break;
+      case '`':
+        out += "\x84\xA4";
+        break;
+      case '|':
+        out += "\x84\xA0";
+        break;
+      case '-':
+        out += "\x84\x9F";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// One expected console item: a report line (also written to the file) or a message.
+struct Out {
+  std::string text;
+  bool line;
+};
+Out L(const std::string& text) {
+  return {text, true};
+}
+Out M(const std::string& text) {
+  return {text, false};
+}
+
+struct Add {
+  std::string proc;
+  std::string callee;
+  std::uint64_t line;
+};
+
+// A link table filled through add_link and reported into memory.
+struct Fixture {
+  std::unique_ptr<LinkTbl> t = std::make_unique<LinkTbl>();
+  std::unique_ptr<TreeState> tr = std::make_unique<TreeState>();
+  ReportState rep{};
+  MemorySink file, console;
+
+  explicit Fixture(const std::vector<Add>& adds) {
+    clear_link_tbl(*t);
+    HideTbl hide;
+    for (auto& e : hide.entry) e.fill();
+    char src_end_sw = '0';
+    MemorySink ignored;
+    for (const Add& a : adds) {
+      NameField p, c;
+      p.set(a.proc);
+      c.set(a.callee);
+      add_link(*t, hide, p, c, a.line, src_end_sw, ignored);
+    }
+    rep.report_file = &file;
+    rep.console = &console;
+  }
+
+  bool write(const std::string& source, char tag_jump_sw) {
+    NameField name;
+    name.set(source);
+    return write_report(rep, *tr, *t, name, tag_jump_sw);
+  }
+};
+
+std::string count4(std::size_t n) {
+  const std::string s = std::to_string(n);
+  return std::string(4 - s.size(), '0') + s;
+}
+
+// Checks console and file against the heading for records and the items in order.
+void expect_report(const Fixture& f, const std::string& source, std::size_t records,
+                   const std::vector<Out>& outs) {
+  std::string console = "======= Used number of LINK-TBL =" + count4(records) + "/1000\n";
+  std::string file = source + " ====== Used number of LINK-TBL =" + count4(records) + "/1000\r\n";
+  for (const Out& o : outs) {
+    if (o.line) {
+      const std::string bytes = sj(o.text);
+      console += bytes + std::string(150 - bytes.size(), ' ') + "\n";
+      file += bytes + "\r\n";
+    } else {
+      console += o.text + "\n";
+    }
+  }
+  EXPECT_EQ(f.console.bytes, console);
+  EXPECT_EQ(f.file.bytes, file);
+}
+
+struct RootCase {
+  const char* what;
+  std::vector<Add> adds;
+  char tag_jump_sw;
+  std::vector<Out> outs;
+};
+
+TEST(ListRootsTest, RootsAndTheirFirstLevel) {
+  const RootCase cases[] = {
+      {"a procedure that nobody calls and that calls nothing",
+       {{"A", "", 1}},
+       '0',
+       {L("A"), M(kMainOnly)}},
+      {"several roots in the order of their declarations",
+       {{"A", "", 1}, {"A", "X", 2}, {"B", "", 5}, {"C", "", 8}, {"C", "Y", 9}, {"D", "", 12}},
+       '0',
+       {L("A"), L("`-X"), L("B"), M(kMainOnly), L("C"), L("`-Y"), L("D"), M(kMainOnly)}},
+      {"one call gets the last mark, two the branch mark",
+       {{"A", "", 1}, {"A", "B", 2}, {"A", "C", 3}, {"D", "", 4}, {"D", "E", 5}},
+       '0',
+       {L("A"), L("+-B"), L("`-C"), L("D"), L("`-E")}},
+      {"a procedure calling itself is no root", {{"P", "", 1}, {"P", "P", 2}}, '0', {}},
+      {"two procedures calling each other are no roots",
+       {{"P", "", 1}, {"P", "Q", 2}, {"Q", "", 3}, {"Q", "P", 4}},
+       '0',
+       {}},
+      {"a called procedure is listed only under its caller",
+       {{"B", "", 1}, {"A", "", 3}, {"A", "B", 4}},
+       '0',
+       {L("A"), L("`-B")}},
+      {"the implicit MAIN with tag jump",
+       {{"", "", 1}, {"", "SUB3", 5}},
+       '1',
+       {L("PROG1.PLI 00001  MAIN"), L("PROG1.PLI 00005  `-SUB3")}},
+      {"tag jump on a root shows its declaration line",
+       {{"TOP", "", 7}, {"TOP", "X", 9}},
+       '1',
+       {L("PROG1.PLI 00007  TOP"), L("PROG1.PLI 00009  `-X")}},
+      // A later run of a root after another root is listed again: its first record is
+      // taken as the root's own, and its tree starts with the record after it.
+      {"a root split by another root",
+       {{"A", "", 1}, {"A", "X", 2}, {"B", "", 3}, {"A", "Y", 5}, {"A", "Z", 6}},
+       '1',
+       {L("PROG1.PLI 00001  A"), L("PROG1.PLI 00002  `-X"), L("PROG1.PLI 00003  B"), M(kMainOnly),
+        L("PROG1.PLI 00005  A"), L("PROG1.PLI 00006  `-Z")}},
+      {"a later run of a single record is a main-only root",
+       {{"A", "", 1}, {"A", "X", 2}, {"B", "", 3}, {"A", "Y", 5}},
+       '0',
+       {L("A"), L("`-X"), L("B"), M(kMainOnly), L("A"), M(kMainOnly)}},
+      {"a root split by called records only is passed over",
+       {{"A", "", 1}, {"A", "X", 2}, {"X", "", 3}, {"A", "Y", 5}},
+       '0',
+       {L("A"), L("`-X")}},
+  };
+  for (const RootCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f(c.adds);
+    const std::size_t records = static_cast<std::size_t>(link_used_value(*f.t));
+    EXPECT_TRUE(f.write("PROG1.PLI", c.tag_jump_sw));
+    expect_report(f, "PROG1.PLI", records, c.outs);
+    EXPECT_EQ(f.rep.interrupt_sw, '0');
+  }
+}
+
+TEST(ListRootsTest, RoleOfEverySlot) {
+  Fixture f({{"A", "", 1},
+             {"A", "B", 2},
+             {"B", "", 3},
+             {"B", "C", 4},
+             {"C", "", 5},
+             {"D", "", 6},
+             {"D", "D", 7},
+             {"E", "", 8},
+             {"E", "EXT", 9}});
+  EXPECT_TRUE(f.write("S.PLI", '0'));
+  const std::string roles = "MMSSSSSMMS";  // slots 1 to 10, the end marker last
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(f.t->slot[n].link_role, roles[n - 1]) << "slot " << n;
+  EXPECT_EQ(f.t->slot[11].link_role, ' ');
+  EXPECT_EQ(f.t->link_used.whole(), "0010");
+}
+
+TEST(ListRootsTest, NameOf32BytesFillsItsColumns) {
+  const std::string n32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  {
+    Fixture f({{n32, "", 1}});
+    EXPECT_TRUE(f.write("PROG0001.PLI", '0'));
+    EXPECT_EQ(f.console.bytes.substr(43, 151), n32 + std::string(118, ' ') + "\n");
+  }
+  {
+    Fixture f({{n32, "", 1}});
+    EXPECT_TRUE(f.write("PROG0001.PLI", '1'));
+    // The prefix takes bytes 1 to 20, the name bytes 21 to 52.
+    expect_report(f, "PROG0001.PLI", 1, {L("PROG0001.PLI 00001  " + n32), M(kMainOnly)});
+  }
+}
+
+}  // namespace
+}  // namespace zekra
