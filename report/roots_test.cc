@@ -18,27 +18,21 @@ const std::string kMainOnly =
     "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96\xB3"
     "\x82\xB5\x81\x6A";
 
-// Tree text written with one-byte stand-ins: "+" for "├", "`" for "└", "|" for "│" and
-// "-" for "─"; every other byte stands for itself.
+// Tree text written with one-byte stand-ins: "{" for "├", "`" for "└", "!" for "│" and
+// "~" for "─"; every other byte stands for itself.
 std::string sj(const std::string& text) {
   std::string out;
   for (char c : text) {
-    switch (c) {
-      case '+':
-        out += "\x84\xA5";
-        break;
-      case '`':
-        out += "\x84\xA4";
-        break;
-      case '|':
-        out += "\x84\xA0";
-        break;
-      case '-':
-        out += "\x84\x9F";
-        break;
-      default:
-        out += c;
-    }
+    if (c == '{')
+      out += "\x84\xA5";
+    else if (c == '`')
+      out += "\x84\xA4";
+    else if (c == '!')
+      out += "\x84\xA0";
+    else if (c == '~')
+      out += "\x84\x9F";
+    else
+      out += c;
   }
   return out;
 }
@@ -130,11 +124,11 @@ TEST(ListRootsTest, RootsAndTheirFirstLevel) {
       {"several roots in the order of their declarations",
        {{"A", "", 1}, {"A", "X", 2}, {"B", "", 5}, {"C", "", 8}, {"C", "Y", 9}, {"D", "", 12}},
        '0',
-       {L("A"), L("`-X"), L("B"), M(kMainOnly), L("C"), L("`-Y"), L("D"), M(kMainOnly)}},
+       {L("A"), L("`~X"), L("B"), M(kMainOnly), L("C"), L("`~Y"), L("D"), M(kMainOnly)}},
       {"one call gets the last mark, two the branch mark",
        {{"A", "", 1}, {"A", "B", 2}, {"A", "C", 3}, {"D", "", 4}, {"D", "E", 5}},
        '0',
-       {L("A"), L("+-B"), L("`-C"), L("D"), L("`-E")}},
+       {L("A"), L("{~B"), L("`~C"), L("D"), L("`~E")}},
       {"a procedure calling itself is no root", {{"P", "", 1}, {"P", "P", 2}}, '0', {}},
       {"two procedures calling each other are no roots",
        {{"P", "", 1}, {"P", "Q", 2}, {"Q", "", 3}, {"Q", "P", 4}},
@@ -143,30 +137,30 @@ TEST(ListRootsTest, RootsAndTheirFirstLevel) {
       {"a called procedure is listed only under its caller",
        {{"B", "", 1}, {"A", "", 3}, {"A", "B", 4}},
        '0',
-       {L("A"), L("`-B")}},
+       {L("A"), L("`~B")}},
       {"the implicit MAIN with tag jump",
        {{"", "", 1}, {"", "SUB3", 5}},
        '1',
-       {L("PROG1.PLI 00001  MAIN"), L("PROG1.PLI 00005  `-SUB3")}},
+       {L("PROG1.PLI 00001  MAIN"), L("PROG1.PLI 00005  `~SUB3")}},
       {"tag jump on a root shows its declaration line",
        {{"TOP", "", 7}, {"TOP", "X", 9}},
        '1',
-       {L("PROG1.PLI 00007  TOP"), L("PROG1.PLI 00009  `-X")}},
+       {L("PROG1.PLI 00007  TOP"), L("PROG1.PLI 00009  `~X")}},
       // A later run of a root after another root is listed again: its first record is
       // taken as the root's own, and its tree starts with the record after it.
       {"a root split by another root",
        {{"A", "", 1}, {"A", "X", 2}, {"B", "", 3}, {"A", "Y", 5}, {"A", "Z", 6}},
        '1',
-       {L("PROG1.PLI 00001  A"), L("PROG1.PLI 00002  `-X"), L("PROG1.PLI 00003  B"), M(kMainOnly),
-        L("PROG1.PLI 00005  A"), L("PROG1.PLI 00006  `-Z")}},
+       {L("PROG1.PLI 00001  A"), L("PROG1.PLI 00002  `~X"), L("PROG1.PLI 00003  B"), M(kMainOnly),
+        L("PROG1.PLI 00005  A"), L("PROG1.PLI 00006  `~Z")}},
       {"a later run of a single record is a main-only root",
        {{"A", "", 1}, {"A", "X", 2}, {"B", "", 3}, {"A", "Y", 5}},
        '0',
-       {L("A"), L("`-X"), L("B"), M(kMainOnly), L("A"), M(kMainOnly)}},
+       {L("A"), L("`~X"), L("B"), M(kMainOnly), L("A"), M(kMainOnly)}},
       {"a root split by called records only is passed over",
        {{"A", "", 1}, {"A", "X", 2}, {"X", "", 3}, {"A", "Y", 5}},
        '0',
-       {L("A"), L("`-X")}},
+       {L("A"), L("`~X")}},
   };
   for (const RootCase& c : cases) {
     SCOPED_TRACE(c.what);
