@@ -2,12 +2,48 @@
 // Bytes are taken one record at a time straight from a block buffer.
 #include "analysis/source_reader.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zekra {
 namespace {
 
 constexpr char kEndOfFile = '\x1A';
+
+bool ends_run(char d) {
+  return d == '\n' || d == '\r' || d == '\t' || d == kEndOfFile;
+}
+
+// The length of the run of ordinary bytes at the start of p[0..n): bytes up to the first
+// line feed, carriage return, tab or end-of-file byte. All four are below 0x20, so eight
+// bytes at a time are tested for a byte below 0x20 and passed over when they hold none.
+std::size_t ordinary_run(const char* p, std::size_t n) {
+  constexpr std::uint64_t kLow = 0x2020202020202020ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t k = 0;
+  while (k + 8 <= n) {
+    std::uint64_t x;
+    std::memcpy(&x, p + k, 8);
+    const std::uint64_t below = (x - kLow) & ~x & kHigh;
+    if (below == 0) {
+      k += 8;
+      continue;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      // The lowest flag is exact (a wrong flag needs a borrow from a true one below it),
+      // and on this byte order the lowest flag is the first byte in memory.
+      k += static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      if (ends_run(p[k])) return k;
+      ++k;
+    } else {
+      for (const std::size_t stop = k + 8; k < stop; ++k)
+        if (ends_run(p[k])) return k;
+    }
+  }
+  for (; k < n; ++k)
+    if (ends_run(p[k])) return k;
+  return n;
+}
 
 // Refills the buffer; false when no byte is left.
 bool refill(SrcReader& r) {
@@ -34,6 +70,7 @@ bool next_record(SrcReader& r) {
     if (c == '\n') {
       ++r.pos;
       std::memset(out + col, ' ', kSrcLineWidth - col);
+      r.src_line_used = col;
       return true;
     }
     if (c == '\r') {
@@ -46,7 +83,10 @@ bool next_record(SrcReader& r) {
       break;
     }
     // A full record with more of the line to come: the rest forms the next record.
-    if (col == kSrcLineWidth) return true;
+    if (col == kSrcLineWidth) {
+      r.src_line_used = col;
+      return true;
+    }
     started = true;
     if (c == '\t') {
       ++r.pos;
@@ -59,18 +99,14 @@ bool next_record(SrcReader& r) {
     std::size_t n = r.len - r.pos;
     if (n > kSrcLineWidth - col) n = kSrcLineWidth - col;
     const char* from = r.buf + r.pos;
-    std::size_t k = 0;
-    while (k < n) {
-      const char d = from[k];
-      if (d == '\n' || d == '\r' || d == '\t' || d == kEndOfFile) break;
-      ++k;
-    }
+    const std::size_t k = ordinary_run(from, n);
     std::memcpy(out + col, from, k);
     col += k;
     r.pos += k;
   }
   if (!started) return false;
   std::memset(out + col, ' ', kSrcLineWidth - col);
+  r.src_line_used = col;
   return true;
 }
 
@@ -106,14 +142,18 @@ void remove_comments(Field<kSrcLineWidth>& line) {
   }
 }
 
-void read_src_line(SrcReader& r) {
+void read_src_record(SrcReader& r) {
   if (!next_record(r)) {
     r.src_end_sw = '1';
     return;
   }
   r.src_line.b[0] = ' ';
-  remove_comments(r.src_line);
   ++r.src_line_no;
+}
+
+void read_src_line(SrcReader& r) {
+  read_src_record(r);
+  if (r.src_end_sw != '1') remove_comments(r.src_line);
 }
 
 }  // namespace zekra

@@ -16,6 +16,7 @@ inline constexpr std::size_t kReadBufferSize = 1 << 16;
 
 struct SrcReader {
   Field<kSrcLineWidth> src_line;  // the current prepared record
+  std::size_t src_line_used;      // bytes of the record that came from the line; spaces follow
   std::uint64_t src_line_no;      // records read from the current source
   char src_end_sw;                // "1" once the end of the source is reached
   ByteSource* source;             // where the bytes come from
@@ -30,6 +31,10 @@ void start_src_reader(SrcReader& r, ByteSource& source);
 
 // Reads the next record into src_line and counts it, or sets src_end_sw to "1".
 void read_src_line(SrcReader& r);
+
+// As read_src_line, but leaves the comments in place: for a caller that removes them
+// only from the lines it goes on to analyse.
+void read_src_record(SrcReader& r);
 
 // Blanks every comment "/*...*/" that opens by column 68 and closes by column 72.
 void remove_comments(Field<kSrcLineWidth>& line);

@@ -2,12 +2,41 @@
 // Only the first two non-blank word slots decide a line, so the split stops once they are known.
 #include "analysis/statement_scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zekra {
 namespace {
 
 bool ends_word(char c) { return c == ' ' || c == ':' || c == ';' || c == '('; }
+
+// False when columns 2 to 72 hold neither "CALL" nor "PROC". Such a line can yield no
+// record: removing comments and bringing a CALL forward only turn bytes into spaces, so
+// every keyword that a rule could see already stands in the record as read. Eight starting
+// columns are tested at once: a byte of call or proc is zero where all four letters match. A
+// match that starts past column 69 only sends the line down the full path, which is exact.
+// Only the first used bytes of the record came from the line; the rest are spaces.
+bool may_hold_keyword(const Field<kSrcLineWidth>& line, std::size_t used) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr auto splat = [](char c) { return kOnes * static_cast<unsigned char>(c); };
+  const auto load = [&line](std::size_t at) {
+    std::uint64_t v;
+    std::memcpy(&v, line.b + at, sizeof v);
+    return v;
+  };
+  std::uint64_t hit = 0;
+  const std::size_t limit = used < kSrcScanWidth ? used : kSrcScanWidth;
+  for (std::size_t k = 1; k + 3 < limit; k += 8) {  // from column 2, eight columns a step
+    const std::uint64_t x0 = load(k), x1 = load(k + 1), x2 = load(k + 2), x3 = load(k + 3);
+    const std::uint64_t call =
+        (x0 ^ splat('C')) | (x1 ^ splat('A')) | (x2 ^ splat('L')) | (x3 ^ splat('L'));
+    const std::uint64_t proc =
+        (x0 ^ splat('P')) | (x1 ^ splat('R')) | (x2 ^ splat('O')) | (x3 ^ splat('C'));
+    hit |= ((call - kOnes) & ~call) | ((proc - kOnes) & ~proc);
+  }
+  return (hit & kHigh) != 0;
+}
 
 }  // namespace
 
@@ -62,8 +91,10 @@ void scan_source(SrcReader& r, ScanState& s, LinkTbl& t, const HideTbl& hide,
     return f;
   }();
   for (;;) {
-    read_src_line(r);
+    read_src_record(r);
     if (r.src_end_sw == '1') return;
+    if (!may_hold_keyword(r.src_line, r.src_line_used)) continue;
+    remove_comments(r.src_line);
     bring_call_forward(r.src_line);
     s.cur_callee.fill();
     split_words(r.src_line, s);

@@ -5,7 +5,9 @@ the corpora, times every figure against its floor on the same files, and prints 
   python3 bench/run.py [--runs N] [--work DIR] [--build DIR] [--scale F] [--keep]
 
 Each figure is the median of N runs (5 by default) of zekra and of its floor, taken in turns
-after one warm-up run of each, so that both read from the page cache. Peak resident memory is
+after one warm-up run of each, so that both read from the page cache. Before each run the
+files that the previous run wrote are removed (untimed), so that zekra creates its reports
+as cp and cat create their copies, instead of replacing files of the same names. Peak resident memory is
 the largest ru_maxrss of the zekra runs of a row. The corpora go to a temporary directory
 (or --work DIR, where they are kept and reused); nothing is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
@@ -150,7 +152,7 @@ def main():
             path = generate(work, "corpus-%d" % n, "corpus", n)
             names = sources(path)
             counts = os.path.join(work, "grep-counts.txt")
-            z = [Step([zekra, "*.PLI", "/T"], path)]
+            z = [Step([zekra, "*.PLI", "/T"], path, before=remove_reports(path))]
             f = [Step(["grep", "-c", "-F", " CALL "] + names, path, stdout=counts)]
             corpus[n] = (input_size(path),) + measure(z, f, runs)
 
@@ -167,16 +169,17 @@ def main():
         run_once([zekra, "DEEP.PLI", "/T"], deep, console)
         with open(console, "rb") as fh:
             tree_lines = sum(1 for _ in fh)
-        z = [Step([zekra, "DEEP.PLI", "/T"], deep)]
+        copy = os.path.join(work, "deep-copy.ZKT")
+        z = [Step([zekra, "DEEP.PLI", "/T"], deep, before=remove_reports(deep))]
         f = [Step(["cat", console], deep),
-             Step(["cat", os.path.join(deep, "DEEP.ZKT")], deep,
-                  stdout=os.path.join(work, "deep-copy.ZKT"))]
+             Step(["cat", os.path.join(deep, "DEEP.ZKT")], deep, stdout=copy,
+                  before=lambda: os.path.exists(copy) and os.unlink(copy))]
         deep_row = (input_size(deep),) + measure(z, f, runs)
         report_bytes = os.path.getsize(os.path.join(deep, "DEEP.ZKT"))
 
         # Figure 4: sources whose link table is full, per byte against figure 1.
         full = generate(work, "full", "full", sc(10))
-        z = [Step([zekra, "*.PLI", "/T"], full)]
+        z = [Step([zekra, "*.PLI", "/T"], full, before=remove_reports(full))]
         f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
                   stdout=os.path.join(work, "grep-counts.txt"))]
         full_row = (input_size(full),) + measure(z, f, runs)

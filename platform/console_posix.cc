@@ -9,6 +9,9 @@
 namespace zekra {
 
 bool Console::write(const char* data, std::size_t n) {
+  // The line end after every line is one byte: putc_unlocked puts it straight into the
+  // buffer (the program has one thread).
+  if (n == 1) return putc_unlocked(data[0], stdout) != EOF;
   return std::fwrite(data, 1, n, stdout) == n;
 }
 

@@ -123,6 +123,11 @@ bool ReportFile::flush() {
 
 bool ReportFile::write(const char* data, std::size_t n) {
   if (fd_ < 0 || error_ != 0) return false;
+  if (n <= sizeof buf_ - len_) {  // the usual case: it fits beside what is buffered
+    std::memcpy(buf_ + len_, data, n);
+    len_ += n;
+    return true;
+  }
   while (n > 0) {
     if (len_ == sizeof buf_ && !flush()) return false;
     const std::size_t k = n < sizeof buf_ - len_ ? n : sizeof buf_ - len_;

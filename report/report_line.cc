@@ -11,7 +11,7 @@ void start_line(ReportState& r) {
   r.line_ptr = 1;
 }
 
-void append(ReportState& r, std::string_view piece) {
+void append_cut(ReportState& r, std::string_view piece) {
   if (r.line_ptr < 1 || r.line_ptr > kReportLineWidth) return;
   const std::size_t room = kReportLineWidth + 1 - r.line_ptr;
   const std::size_t n = piece.size() < room ? piece.size() : room;
@@ -22,8 +22,17 @@ void append(ReportState& r, std::string_view piece) {
 
 bool write_line(ReportState& r) {
   if (r.file_failed) return false;
+  // Trailing spaces go eight at a time, then one by one.
+  const char* b = r.report_line.b;
   std::size_t n = kReportLineWidth;
-  while (n > 0 && r.report_line.b[n - 1] == ' ') --n;
+  for (;;) {
+    std::uint64_t w;
+    if (n < 8) break;
+    std::memcpy(&w, b + n - 8, 8);
+    if (w != 0x2020202020202020ull) break;
+    n -= 8;
+  }
+  while (n > 0 && b[n - 1] == ' ') --n;
   if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
     r.file_failed = true;
   return !r.file_failed;

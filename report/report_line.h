@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "analysis/link_table.h"
@@ -25,8 +26,18 @@ struct ReportState {
 // Fills the line with spaces and sets line_ptr to 1.
 void start_line(ReportState& r);
 
+// The append of a piece that does not fit whole, or with line_ptr out of its range.
+void append_cut(ReportState& r, std::string_view piece);
+
 // Copies piece from line_ptr on; what would go past byte 150 is dropped.
-void append(ReportState& r, std::string_view piece);
+inline void append(ReportState& r, std::string_view piece) {
+  if (r.line_ptr < 1 || r.line_ptr + piece.size() > kReportLineWidth + 1) {
+    append_cut(r, piece);
+    return;
+  }
+  if (!piece.empty()) std::memcpy(r.report_line.b + (r.line_ptr - 1), piece.data(), piece.size());
+  r.line_ptr += static_cast<unsigned>(piece.size());
+}
 
 // Writes the line without its trailing spaces and with CR LF; false once a write failed.
 bool write_line(ReportState& r);

@@ -2,6 +2,8 @@
 // Pieces go through the report line's append rule, which cuts the line at byte 150.
 #include "tree/tree_line.h"
 
+#include <cstring>
+
 namespace zekra {
 
 void append_tag_jump(ReportState& rep, const NameField& source_name, const Field<5>& line) {
@@ -11,9 +13,56 @@ void append_tag_jump(ReportState& rep, const NameField& source_name, const Field
   append(rep, "  ");
 }
 
-bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t,
-                   const NameField& source_name, char tag_jump_sw) {
+namespace {
+
+// Composes the line by direct stores when all of it fits into the 150 bytes, which gives
+// the very bytes and line_ptr of the appends below; false when a piece would be cut.
+bool compose_whole(TreeState& tr, ReportState& rep, const LinkTbl& t, const NameField& source_name,
+                   char tag_jump_sw, std::uint32_t count) {
   const LevelRow& cur = tr.level_tbl.row[tr.cur_level];
+  const std::string_view name = tag_jump_sw == '1' ? source_name.upto_space() : "";
+  const std::string_view callee = cur.lvl_callee.upto_space();
+  const std::size_t prefix = tag_jump_sw == '1' ? name.size() + 8 : 0;
+  const std::size_t columns = 5 * static_cast<std::size_t>(tr.cur_level - 1);
+  if (prefix + columns + 4 + callee.size() + (count >= 1 ? 4 : 0) > kReportLineWidth) return false;
+  start_line(rep);
+  char* o = rep.report_line.b;
+  if (tag_jump_sw == '1') {
+    std::memcpy(o, name.data(), name.size());
+    const Field<5>& line = tr.found_sw == '1' ? t.slot[tr.found_slot].link_line : cur.lvl_line;
+    std::memcpy(o + name.size() + 1, line.b, 5);  // the spaces around it are already there
+    o += prefix;
+  }
+  for (int i = 1; i < tr.cur_level; ++i, o += 5)  // a mark, then three spaces left standing
+    std::memcpy(o, tr.level_tbl.row[i].lvl_mark.b, 2);
+  std::memcpy(o, cur.lvl_mark.b, 2);
+  std::memcpy(o + 2, kLineHorizontal.data(), 2);
+  o += 4;
+  std::memcpy(o, callee.data(), callee.size());
+  o += callee.size();
+  if (count >= 1) {
+    o[0] = '(';
+    o[1] = '+';
+    o[2] = tr.repeat_edit.b[1];
+    o[3] = ')';
+    o += 4;
+  }
+  rep.line_ptr = static_cast<unsigned>(o - rep.report_line.b) + 1;
+  return true;
+}
+
+}  // namespace
+
+bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t, const NameField& source_name,
+                   char tag_jump_sw) {
+  const LevelRow& cur = tr.level_tbl.row[tr.cur_level];
+  const std::uint32_t count = digits_value(cur.lvl_count);
+  if (count >= 1) {
+    tr.repeat_edit.b[0] = ' ';
+    tr.repeat_edit.b[1] = count > 9 ? '*' : cur.lvl_count.b[1];
+  }
+  if (compose_whole(tr, rep, t, source_name, tag_jump_sw, count)) return show_and_write_line(rep);
+
   start_line(rep);
   if (tag_jump_sw == '1')
     append_tag_jump(rep, source_name,
@@ -26,10 +75,7 @@ bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t,
   append(rep, kLineHorizontal);
   append(rep, cur.lvl_callee.upto_space());
 
-  const std::uint32_t count = digits_value(cur.lvl_count);
   if (count >= 1) {
-    tr.repeat_edit.b[0] = ' ';
-    tr.repeat_edit.b[1] = count > 9 ? '*' : cur.lvl_count.b[1];
     append(rep, "(+");
     if (tr.repeat_edit.b[0] != ' ') append(rep, {tr.repeat_edit.b, 1});
     append(rep, {tr.repeat_edit.b + 1, 1});
