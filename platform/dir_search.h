@@ -1,5 +1,6 @@
 // Directory search for a target pattern: find first and find next over regular files.
-// The list of matches is fixed when the search starts and delivered in byte order.
+// The list of matches is fixed when the search starts and delivered in byte order on POSIX
+// systems, in the order the system gives them on Windows.
 #pragma once
 
 #include <cstddef>
@@ -10,20 +11,22 @@
 namespace zekra {
 
 struct DirSearch {
-  std::vector<std::string> names;  // the matching names, without directory, sorted
+  std::vector<std::string> names;  // the matching names, without directory, in delivery order
   std::size_t next = 0;            // the next name to deliver
 };
 
 enum class SearchStatus { kFound, kNoMore, kFailed };
 
-// Starts a search for pattern (its last component may hold "*", "?" and "[...]");
-// kFound with the first name, or kFailed when nothing matches or the search cannot be made.
+// Starts a search for pattern (its last component may hold "*", "?" and, on POSIX systems,
+// "[...]"); kFound with the first name, or kFailed when nothing matches or the search cannot be
+// made.
 SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view& name);
 
 // kFound with the next name, or kNoMore.
 SearchStatus find_next(DirSearch& s, std::string_view& name);
 
-// The path as the operating system takes it: every "\" becomes "/".
+// The path as the operating system takes it: on POSIX systems every "\" becomes "/"; Windows
+// takes it unchanged.
 std::string os_path(std::string_view path);
 
 }  // namespace zekra

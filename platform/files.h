@@ -51,8 +51,9 @@ class ReportFile final : public ByteSink {
   char buf_[kReportBufferSize];
 };
 
-// Removes a report's temporary file when the run is ended by a signal, and turns a
-// file-size limit into a write error instead of the end of the process.
+// Removes a report's temporary file when the run is ended by a signal (on Windows, by a
+// console event such as Ctrl-C), and turns a file-size limit into a write error instead of
+// the end of the process.
 void install_signal_handlers();
 
 }  // namespace zekra

@@ -1,0 +1,110 @@
+// Tests of the Windows directory search on a scratch directory: ordinary files only, "\" and
+// "/" as separators, drive-relative patterns, and the list fixed at find-first.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dir_search.h"
+
+namespace zekra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WinDirSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zekra-search-" + std::to_string(GetCurrentProcessId()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "SUB");
+    old_cwd_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void touch(const std::string& rel, DWORD attributes = 0) {
+    std::ofstream(dir_ / rel) << "X\r\n";
+    if (attributes) {
+      ASSERT_TRUE(SetFileAttributesA((dir_ / rel).string().c_str(), attributes));
+    }
+  }
+
+  // Every name delivered for pattern, sorted: the system's order is its own.
+  static std::vector<std::string> all(const std::string& pattern) {
+    std::vector<std::string> names;
+    DirSearch s;
+    std::string_view name;
+    SearchStatus st = find_first(s, pattern, name);
+    while (st == SearchStatus::kFound) {
+      names.emplace_back(name);
+      st = find_next(s, name);
+    }
+    EXPECT_EQ(st, names.empty() ? SearchStatus::kFailed : SearchStatus::kNoMore) << pattern;
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(WinDirSearchTest, OrdinaryFilesOnly) {
+  touch("A.PLI");
+  touch("B.PLI", FILE_ATTRIBUTE_READONLY);
+  touch("C.PLI", FILE_ATTRIBUTE_ARCHIVE);
+  touch("HIDDEN.PLI", FILE_ATTRIBUTE_HIDDEN);
+  touch("SYSTEM.PLI", FILE_ATTRIBUTE_SYSTEM);
+  fs::create_directory(dir_ / "DIR.PLI");
+  EXPECT_EQ(all(dir_.string() + "\\*.PLI"), (Names{"A.PLI", "B.PLI", "C.PLI"}));
+  EXPECT_EQ(all(dir_.string() + "\\HIDDEN.PLI"), Names{});
+  EXPECT_EQ(all(dir_.string() + "\\DIR.PLI"), Names{});
+  EXPECT_EQ(all(dir_.string() + "\\NONE*.PLI"), Names{});
+  EXPECT_EQ(all(dir_.string() + "\\NODIR\\*.PLI"), Names{});
+  EXPECT_EQ(all(""), Names{});
+}
+
+TEST_F(WinDirSearchTest, BothSeparatorsAndDriveRelativePatterns) {
+  touch("SUB\\P1.PLI");
+  touch("SUB\\P2.PLI");
+  touch("TOP.PLI");
+  std::string fwd = dir_.string();
+  std::replace(fwd.begin(), fwd.end(), '\\', '/');
+  const Names sub{"P1.PLI", "P2.PLI"};
+  EXPECT_EQ(all(dir_.string() + "\\SUB\\P?.PLI"), sub);
+  EXPECT_EQ(all(fwd + "/SUB/P*.PLI"), sub);
+  EXPECT_EQ(all(fwd + "/SUB\\P*"), sub);
+
+  // "X:" alone means the current directory of drive X.
+  fs::current_path(dir_);
+  const std::string drive = dir_.string().substr(0, 2);
+  ASSERT_EQ(drive[1], ':');
+  EXPECT_EQ(all(drive + "*.PLI"), Names{"TOP.PLI"});
+  EXPECT_EQ(all(drive + "SUB\\*.PLI"), sub);
+  EXPECT_EQ(all("SUB/*.PLI"), sub);
+}
+
+TEST_F(WinDirSearchTest, ListIsFixedAtFindFirst) {
+  touch("A.PLI");
+  DirSearch s;
+  std::string_view name;
+  ASSERT_EQ(find_first(s, dir_.string() + "\\*.*", name), SearchStatus::kFound);
+  EXPECT_EQ(name, "A.PLI");
+  touch("A.ZKT");  // a report written during the run
+  EXPECT_EQ(find_next(s, name), SearchStatus::kNoMore);
+}
+
+}  // namespace
+}  // namespace zekra

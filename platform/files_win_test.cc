@@ -1,0 +1,176 @@
+// Tests of the Windows source and report files on a scratch directory: open statuses, bytes
+// read as they are, the same-file check, and the report written through a temporary file.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace zekra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WinFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zekra-files-" + std::to_string(GetCurrentProcessId()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "SUB");
+    old_cwd_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string path(const std::string& rel) const { return (dir_ / rel).string(); }
+
+  void put(const std::string& rel, const std::string& bytes) {
+    std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& rel) const {
+    std::ifstream f(dir_ / rel, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  // The names in a directory of the scratch tree, files and directories alike.
+  std::vector<std::string> names(const std::string& rel = "") const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_ / rel))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(WinFilesTest, OpenStatuses) {
+  put("A.PLI", "X\r\n");
+  struct Case {
+    std::string path;
+    const char* status;
+  };
+  const Case cases[] = {
+      {path("A.PLI"), "00"},
+      {path("a.pli"), "00"},  // names are not case-sensitive
+      {dir_.string() + "/A.PLI", "00"},
+      {path("NONE.PLI"), "35"},
+      {path("NODIR\\A.PLI"), "35"},
+      {path("SUB"), "30"},  // a directory
+      {"NUL", "30"},        // a device
+      {path("A?.PLI"), "30"},
+  };
+  for (const auto& c : cases) {
+    auto f = std::make_unique<SourceFile>();
+    char status[2] = {'?', '?'};
+    f->open(c.path, status);
+    EXPECT_EQ(std::string(status, 2), c.status) << c.path;
+    EXPECT_EQ(f->is_open(), std::string(c.status) == "00") << c.path;
+    f->close();
+  }
+}
+
+TEST_F(WinFilesTest, SourceBytesComeAsTheyAre) {
+  const std::string bytes("A\r\nB\x1A\0C\n\x83\x5C", 10);
+  put("A.PLI", bytes);
+  auto f = std::make_unique<SourceFile>();
+  char status[2];
+  f->open(path("A.PLI"), status);
+  ASSERT_TRUE(f->is_open());
+  std::string got;
+  char buf[3];
+  for (long n; (n = f->read(buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(f->read(buf, sizeof buf), 0);
+  f->close();
+}
+
+TEST_F(WinFilesTest, SameFileByNameOrByIdentity) {
+  put("SUB\\A.PLI", "X\r\n");
+  put("SUB\\B.PLI", "X\r\n");
+  auto f = std::make_unique<SourceFile>();
+  char status[2];
+  f->open(path("SUB\\A.PLI"), status);
+  ASSERT_TRUE(f->is_open());
+  EXPECT_TRUE(f->is_same_file(path("SUB\\A.PLI")));
+  EXPECT_TRUE(f->is_same_file(path("SUB\\a.pli")));
+  EXPECT_TRUE(f->is_same_file(dir_.string() + "/SUB/A.PLI"));
+  EXPECT_FALSE(f->is_same_file(path("SUB\\B.PLI")));
+  EXPECT_FALSE(f->is_same_file(path("SUB\\A.ZKT")));
+  f->close();
+}
+
+TEST_F(WinFilesTest, ReportReplacesTheOldOneOnlyWhenComplete) {
+  put("SUB\\R.ZKT", "old");
+  auto r = std::make_unique<ReportFile>();
+  ASSERT_TRUE(r->create(path("SUB\\R.ZKT")));
+  ASSERT_TRUE(r->write("line\r\n", 6));
+  // While it is written, the new report is a temporary file beside the old one.
+  const Names during = names("SUB");
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[0].rfind(".zekra-", 0), 0u) << during[0];
+  EXPECT_EQ(get("SUB\\R.ZKT"), "old");
+  const std::string big(200000, 'x');  // more than the buffer holds
+  ASSERT_TRUE(r->write(big.data(), big.size()));
+  ASSERT_TRUE(r->close());
+  EXPECT_EQ(get("SUB\\R.ZKT"), "line\r\n" + big);
+  EXPECT_EQ(names("SUB"), Names{"R.ZKT"});
+}
+
+TEST_F(WinFilesTest, AbandonedReportLeavesNothingBehind) {
+  put("R.ZKT", "old");
+  auto r = std::make_unique<ReportFile>();
+  ASSERT_TRUE(r->create(path("R.ZKT")));
+  ASSERT_TRUE(r->write("new\r\n", 5));
+  r->abandon();
+  EXPECT_FALSE(r->is_open());
+  EXPECT_EQ(get("R.ZKT"), "old");
+  EXPECT_EQ(names(), (Names{"R.ZKT", "SUB"}));
+}
+
+TEST_F(WinFilesTest, DriveRelativeReportStaysInTheCurrentDirectory) {
+  fs::current_path(dir_ / "SUB");
+  const std::string drive = dir_.string().substr(0, 2);
+  auto r = std::make_unique<ReportFile>();
+  ASSERT_TRUE(r->create(drive + "R.ZKT"));
+  ASSERT_TRUE(r->write("x\r\n", 3));
+  ASSERT_TRUE(r->close());
+  EXPECT_EQ(get("SUB\\R.ZKT"), "x\r\n");
+  EXPECT_EQ(names("SUB"), Names{"R.ZKT"});
+}
+
+TEST_F(WinFilesTest, FailuresGiveTheSystemsReason) {
+  auto r = std::make_unique<ReportFile>();
+  EXPECT_FALSE(r->create(path("NODIR\\R.ZKT")));
+  const std::string why = r->reason();
+  EXPECT_FALSE(why.empty());
+  EXPECT_NE(why.back(), '\n');
+  EXPECT_NE(why.back(), '.');
+
+  // A directory in the report's place cannot be replaced: the close fails, the temporary
+  // file goes and the directory stays.
+  ASSERT_TRUE(r->create(path("SUB")));
+  ASSERT_TRUE(r->write("new\r\n", 5));
+  EXPECT_FALSE(r->close());
+  EXPECT_FALSE(std::string(r->reason()).empty());
+  EXPECT_TRUE(fs::is_directory(dir_ / "SUB"));
+  EXPECT_EQ(names(), Names{"SUB"});
+}
+
+}  // namespace
+}  // namespace zekra
