@@ -14,6 +14,7 @@
 #include "analysis/source_reader.h"
 #include "analysis/statement_scan.h"
 #include "driver/command_line.h"
+#include "fuzz/reference.h"
 #include "report/report_file.h"
 #include "report/report_line.h"
 #include "tree/expand_tree.h"
@@ -240,6 +241,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome whole = run_once(source, 1 << 20, static_cast<std::size_t>(-1));
   const int records = check_table(g_pipe.table);
   check_outcome(whole, records);
+
+  // The same console and report as the plain model gives.
+  zekra_reference::Options model_options;
+  for (int i = 0; i < kHideEntries; ++i) model_options.hide[i] = g_settings.hide.entry[i].whole();
+  model_options.tag_jump = g_settings.cmd.tag_jump_sw == '1';
+  model_options.source_name = g_settings.source_name.whole();
+  const zekra_reference::Result model = zekra_reference::run_reference(source, model_options);
+  FUZZ_CHECK(whole.console == model.console);
+  FUZZ_CHECK(whole.report == model.report);
 
   // The same source in other pieces, possibly with a report that fails part-way: the same
   // bytes, or a prefix of them and a failure reported.
