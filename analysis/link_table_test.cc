@@ -270,6 +270,17 @@ TEST(ClearLinkTblTest, FreesEverySlotAndForgetsTheRecords) {
   EXPECT_EQ(find_declaration(*t, name("P1")), 0);
   EXPECT_FALSE(is_called(*t, name("C5")));
 
+  // A name's first record counts, not where the earlier source had it.
+  add_link(*t, none, name("Q"), name("X"), 1, src_end_sw, console);
+  add_link(*t, none, name("Q"), name("Y"), 2, src_end_sw, console);
+  add_link(*t, none, name("P3"), name(""), 3, src_end_sw, console);
+  add_link(*t, none, name("P3"), name("C1"), 4, src_end_sw, console);
+  EXPECT_EQ(find_declaration(*t, name("P3")), 3);
+  EXPECT_EQ(find_declaration(*t, name("P2")), 0);
+  EXPECT_TRUE(is_called(*t, name("C1")));
+  EXPECT_FALSE(is_called(*t, name("C2")));
+  clear_link_tbl(*t);
+
   // A pair of the earlier source is new again.
   add_link(*t, none, name("P5"), name("C5"), 77, src_end_sw, console);
   EXPECT_EQ(records(*t), (std::vector<Rec>{{"P5", "C5", "00077", "00"}}));
@@ -311,11 +322,14 @@ TEST(LinkLookupTest, AgreeWithAWalkFromSlot1) {
   const HideTbl hide = hide_list({"SUB1", "P7"});
 
   std::mt19937 rng(20261222);
-  const int sizes[] = {0, 1, 5, 40, 300, 1200, 3000};
+  const int sizes[] = {0, 1, 5, 40, 300, 1200, 3000, 7, 200};
+  // One table for all, cleared before each fill as the per-file loop does, so that
+  // nothing of an earlier source may show through.
+  auto t = fresh_table();
   for (int adds : sizes) {
     for (bool marker : {false, true}) {
       SCOPED_TRACE("adds " + std::to_string(adds) + (marker ? " with marker" : ""));
-      auto t = fresh_table();
+      clear_link_tbl(*t);
       char src_end_sw = '0';
       MemorySink console;
       // A few procedures with many calls, so that pairs repeat and runs split.

@@ -133,22 +133,27 @@ TEST(TreeLineTest, DeepLineIsCutAtByte150) {
   // end at byte 135, the connectors take bytes 136 to 139 and the name begins at 140.
   const std::string source = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01.PLI";
   struct Case {
-    std::string leaf;  // the callee at level 20, not declared
+    std::string leaf;  // the callee at level 20
     int calls;         // how often C19 calls it
     std::string tail;  // what stands from byte 140 on, as far as it goes
+    bool declared;     // the leaf has a heading of its own, in line 300
   };
   const Case cases[] = {
-      {"AB", 1, "AB"},
-      {"ABCDEFGHIJK", 1, "ABCDEFGHIJK"},
-      {"ABCDEFGHIJKL", 1, "ABCDEFGHIJK"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 1, "ABCDEFGHIJK"},
-      {"ABCDEFG", 2, "ABCDEFG(+1)"},
-      {"ABCDEFGH", 2, "ABCDEFGH(+1"},
-      {"ABCDEFGHIJ", 12, "ABCDEFGHIJ("},
-      {"ABCDEFGHIJK", 12, "ABCDEFGHIJK"},
+      {"AB", 1, "AB", false},
+      {"ABCDEFGHIJK", 1, "ABCDEFGHIJK", false},
+      {"ABCDEFGHIJKL", 1, "ABCDEFGHIJK", false},
+      {"ABCDEFGHIJKL", 1, "ABCDEFGHIJK", true},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 1, "ABCDEFGHIJK", false},
+      {"ABCDEFG", 2, "ABCDEFG(+1)", false},
+      {"ABCDEFG", 2, "ABCDEFG(+1)", true},
+      {"ABCDEFGH", 2, "ABCDEFGH(+1", false},
+      {"ABCDEFGH", 2, "ABCDEFGH(+1", true},
+      {"ABCDEFGHIJ", 12, "ABCDEFGHIJ(", false},
+      {"ABCDEFGHIJK", 12, "ABCDEFGHIJK", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.leaf + " called " + std::to_string(c.calls) + " times");
+    SCOPED_TRACE(c.leaf + " called " + std::to_string(c.calls) + " times" +
+                 (c.declared ? ", declared" : ""));
     std::vector<Add> adds = {{"R", "", 1}, {"R", "C1", 2}};
     for (int i = 1; i < 19; ++i) {
       adds.push_back({"C" + std::to_string(i), "", 10u * i});
@@ -156,11 +161,12 @@ TEST(TreeLineTest, DeepLineIsCutAtByte150) {
     }
     adds.push_back({"C19", "", 190});
     for (int k = 0; k < c.calls; ++k) adds.push_back({"C19", c.leaf, 191u + k});
+    if (c.declared) adds.push_back({c.leaf, "", 300});
     Fixture f(adds);
     EXPECT_TRUE(f.write(source, '1'));
 
-    const std::string line =
-        source + " 00191  " + std::string(95, ' ') + "\x84\xA4\x84\x9F" + c.tail;
+    const std::string line = source + (c.declared ? " 00300  " : " 00191  ") +
+                             std::string(95, ' ') + "\x84\xA4\x84\x9F" + c.tail;
     ASSERT_LE(line.size(), 150u);
     const std::string console_line = line + std::string(150 - line.size(), ' ') + "\n";
     ASSERT_GE(f.console.bytes.size(), console_line.size());
