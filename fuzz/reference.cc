@@ -111,6 +111,7 @@ struct Slot {
 };
 
 struct Model {
+  explicit Model(const Options& o) : opt(o) {}
   const Options& opt;
   Result out;
   std::vector<Slot> slot = std::vector<Slot>(kSlots + 1);  // slot 0 unused
@@ -309,7 +310,7 @@ struct Model {
 }  // namespace
 
 Result run_reference(std::string_view source, const Options& options) {
-  Model m{options, {}};
+  Model m(options);
   m.scan(source);
   m.report();
   return m.out;
