@@ -124,7 +124,7 @@ FIFO = "fifo"  # a named pipe
 @dataclasses.dataclass
 class Case:
     name: str
-    files: dict                   # path -> bytes, DIR, FIFO or ("link", other path)
+    files: dict                   # path -> bytes, DIR, FIFO, ("link" or "symlink", target)
     args: list
     console: list = None          # the whole console after the banner, line by line
     status: int = 0               # exit status; minus the signal number when killed by one
@@ -180,8 +180,9 @@ CASES = [
          cwd="RUN", console=[used(2), shown(b"A"), shown(LAST + b"B")],
          created={"SRC/A.ZKT": report(b"A.PLI", 2, small_lines())}),
     Case("pattern_dot_dot_alone", {"A.PLI": SMALL}, [".."], console=[NOT_FOUND], status=1),
-    Case("directory_and_fifo_passed_over",
-         {"D.PLI": DIR, "D.PLI/X.PLI": SMALL, "F.PLI": FIFO, "R.PLI": SMALL}, ["*.PLI"],
+    Case("directory_fifo_and_links_passed_over",
+         {"D.PLI": DIR, "D.PLI/X.PLI": SMALL, "F.PLI": FIFO, "L.PLI": ("symlink", "NONE"),
+          "M.PLI": ("symlink", "D.PLI"), "R.PLI": SMALL}, ["*.PLI"],
          console=[used(2), shown(b"A"), shown(LAST + b"B")],
          created={"R.ZKT": report(b"R.PLI", 2, small_lines())}),
     Case("fifo_named_alone", {"F.PLI": FIFO}, ["F.PLI"], console=[NOT_FOUND], status=1),
@@ -238,7 +239,9 @@ def lay_out(case, root, uid):
             os.makedirs(full, exist_ok=True)
         elif content == FIFO:
             os.mkfifo(full)
-        elif isinstance(content, tuple):
+        elif isinstance(content, tuple) and content[0] == "symlink":
+            os.symlink(content[1], full)
+        elif isinstance(content, tuple) and content[0] == "link":
             os.link(os.path.join(root, content[1]), full)
         else:
             with open(full, "wb") as f:
@@ -263,6 +266,8 @@ def snapshot(root):
             if stat.S_ISREG(st.st_mode):
                 with open(full, "rb") as f:
                     seen[rel] = ("file", f.read(), stat.S_IMODE(st.st_mode))
+            elif stat.S_ISLNK(st.st_mode):
+                seen[rel] = ("symlink", os.readlink(full))
             else:
                 seen[rel] = (stat.S_IFMT(st.st_mode), stat.S_IMODE(st.st_mode))
     return seen
@@ -290,9 +295,14 @@ def temp_files(root):
 
 def run(case, zekra, root, uid, gid):
     """Runs zekra for the case; returns (console bytes, exit status)."""
-    proc = subprocess.Popen([zekra] + case.args, cwd=os.path.join(root, case.cwd),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, preexec_fn=child_setup(case, uid, gid))
+    try:
+        proc = subprocess.Popen([zekra] + case.args, cwd=os.path.join(root, case.cwd),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=child_setup(case, uid, gid))
+    except (subprocess.SubprocessError, PermissionError) as e:
+        if uid is None:
+            raise
+        raise Skip("cannot run as nobody: %s" % e)
     try:
         if case.send is not None:
             # The console pipe is not read, so the run stalls with its report half-written.
@@ -415,9 +425,9 @@ def main():
         except Skip as e:
             skipped += 1
             print("skipped  %s: %s" % (case.name, e))
-        except AssertionError as e:
+        except Exception as e:  # a failed check, or a run that could not be made at all
             failed += 1
-            print("FAILED   %s: %s" % (case.name, e))
+            print("FAILED   %s: %s: %s" % (case.name, type(e).__name__, e))
     if failed:
         return 1
     return SKIP if skipped == len(chosen) else 0
