@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,11 +86,28 @@ TEST_F(FilesTest, SourceOpenStatuses) {
 }
 
 TEST_F(FilesTest, SourceWithoutPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
   put("SECRET.PLI", "X\n");
   fs::permissions(dir_ / "SECRET.PLI", fs::perms::none);
-  SourceFile f;
-  EXPECT_EQ(status_of(f, path("SECRET.PLI")), "37");
+  if (geteuid() != 0) {
+    SourceFile f;
+    EXPECT_EQ(status_of(f, path("SECRET.PLI")), "37");
+    return;
+  }
+  // Permissions do not stop the superuser: the open is tried by an unprivileged child.
+  const std::string p = path("SECRET.PLI");
+  fs::permissions(dir_, fs::perms::all, fs::perm_options::add);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    SourceFile f;
+    _exit(status_of(f, p) == "37" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to try the open as";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FilesTest, SourceReadsEveryByteThroughABackslashPath) {
