@@ -62,6 +62,20 @@ bool refill(SrcReader& r) {
 // Forms the next raw record in src_line; false at the end of the source.
 bool next_record(SrcReader& r) {
   char* out = r.src_line.b;
+  // The usual line: at most 80 ordinary bytes and its end (LF or CR LF), all in the buffer.
+  // It is taken in one step, with the same result as the byte walk below.
+  if (r.len - r.pos > kSrcLineWidth + 1) {
+    const char* from = r.buf + r.pos;
+    const std::size_t k = ordinary_run(from, kSrcLineWidth + 1);
+    const std::size_t end = from[k] == '\n' ? 1 : (from[k] == '\r' && from[k + 1] == '\n') ? 2 : 0;
+    if (k <= kSrcLineWidth && end != 0) {
+      std::memcpy(out, from, kSrcLineWidth);
+      std::memset(out + k, ' ', kSrcLineWidth - k);
+      r.pos += k + end;
+      r.src_line_used = k;
+      return true;
+    }
+  }
   std::size_t col = 0;   // bytes placed in the record
   bool started = false;  // the record holds something of a line
   for (;;) {

@@ -12,10 +12,11 @@ bool ends_word(char c) { return c == ' ' || c == ':' || c == ';' || c == '('; }
 
 // False when columns 2 to 72 hold neither "CALL" nor "PROC". Such a line can yield no
 // record: removing comments and bringing a CALL forward only turn bytes into spaces, so
-// every keyword that a rule could see already stands in the record as read. Eight starting
-// columns are tested at once: a byte of call or proc is zero where all four letters match. A
-// match that starts past column 69 only sends the line down the full path, which is exact.
-// Only the first used bytes of the record came from the line; the rest are spaces.
+// every keyword that a rule could see already stands in the record as read. The test looks
+// for "LL" (of CALL) and "OC" (of PROC), eight starting columns at a time: a byte of ll or oc
+// is zero where the pair stands. A line with either pair, wherever it stands, goes down the
+// full path, which decides exactly. Only the first used bytes of the record came from the
+// line; the rest are spaces.
 bool may_hold_keyword(const Field<kSrcLineWidth>& line, std::size_t used) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -27,13 +28,11 @@ bool may_hold_keyword(const Field<kSrcLineWidth>& line, std::size_t used) {
   };
   std::uint64_t hit = 0;
   const std::size_t limit = used < kSrcScanWidth ? used : kSrcScanWidth;
-  for (std::size_t k = 1; k + 3 < limit; k += 8) {  // from column 2, eight columns a step
-    const std::uint64_t x0 = load(k), x1 = load(k + 1), x2 = load(k + 2), x3 = load(k + 3);
-    const std::uint64_t call =
-        (x0 ^ splat('C')) | (x1 ^ splat('A')) | (x2 ^ splat('L')) | (x3 ^ splat('L'));
-    const std::uint64_t proc =
-        (x0 ^ splat('P')) | (x1 ^ splat('R')) | (x2 ^ splat('O')) | (x3 ^ splat('C'));
-    hit |= ((call - kOnes) & ~call) | ((proc - kOnes) & ~proc);
+  for (std::size_t k = 3; k + 1 < limit; k += 8) {  // pairs from column 4, eight a step
+    const std::uint64_t x0 = load(k), x1 = load(k + 1);
+    const std::uint64_t ll = (x0 ^ splat('L')) | (x1 ^ splat('L'));
+    const std::uint64_t oc = (x0 ^ splat('O')) | (x1 ^ splat('C'));
+    hit |= ((ll - kOnes) & ~ll) | ((oc - kOnes) & ~oc);
   }
   return (hit & kHigh) != 0;
 }

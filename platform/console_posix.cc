@@ -12,7 +12,11 @@ bool Console::write(const char* data, std::size_t n) {
   // The line end after every line is one byte: putc_unlocked puts it straight into the
   // buffer (the program has one thread).
   if (n == 1) return putc_unlocked(data[0], stdout) != EOF;
+#ifdef __GLIBC__
+  return fwrite_unlocked(data, 1, n, stdout) == n;
+#else
   return std::fwrite(data, 1, n, stdout) == n;
+#endif
 }
 
 void start_console() {

@@ -33,8 +33,9 @@ bool compose_whole(TreeState& tr, ReportState& rep, const LinkTbl& t, const Name
     std::memcpy(o + name.size() + 1, line.b, 5);  // the spaces around it are already there
     o += prefix;
   }
-  for (int i = 1; i < tr.cur_level; ++i, o += 5)  // a mark, then three spaces left standing
-    std::memcpy(o, tr.level_tbl.row[i].lvl_mark.b, 2);
+  const LevelRow* const row = tr.level_tbl.row;
+  for (int i = 1, level = tr.cur_level; i < level; ++i, o += 5)  // three spaces stay after it
+    std::memcpy(o, row[i].lvl_mark.b, 2);
   std::memcpy(o, cur.lvl_mark.b, 2);
   std::memcpy(o + 2, kLineHorizontal.data(), 2);
   o += 4;
