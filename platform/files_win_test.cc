@@ -143,6 +143,18 @@ TEST_F(WinFilesTest, AbandonedReportLeavesNothingBehind) {
   EXPECT_EQ(names(), (Names{"R.ZKT", "SUB"}));
 }
 
+// Ctrl-C removes the temporary report from another thread while the run still holds it open.
+TEST_F(WinFilesTest, TemporaryReportCanBeRemovedWhileOpen) {
+  auto r = std::make_unique<ReportFile>();
+  ASSERT_TRUE(r->create(path("R.ZKT")));
+  ASSERT_TRUE(r->write("new\r\n", 5));
+  const Names during = names();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(DeleteFileA(path(during[0]).c_str())) << GetLastError();
+  r->abandon();
+  EXPECT_EQ(names(), Names{"SUB"});
+}
+
 TEST_F(WinFilesTest, DriveRelativeReportStaysInTheCurrentDirectory) {
   fs::current_path(dir_ / "SUB");
   const std::string drive = dir_.string().substr(0, 2);
