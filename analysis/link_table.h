@@ -38,6 +38,8 @@ struct LinkIndex {
   std::uint16_t pair[kIndexBuckets];    // slot of each (procedure, callee) pair
   std::uint16_t proc[kIndexBuckets];    // first slot of each procedure name
   std::uint16_t callee[kIndexBuckets];  // a slot of each non-blank callee name
+  std::uint16_t decl[kLinkSlots + 2];   // declaration slot of each slot's callee, 0 for none
+  bool decl_ready;                      // decl holds the answers for the closed table
 };
 
 struct LinkTbl {
@@ -46,8 +48,8 @@ struct LinkTbl {
   LinkSlot slot[kLinkSlots + 2];
   Field<4> link_used;  // used slots, four digits; the end marker counts once added
   LinkIndex index;     // the lookups, kept in step with the slots
-  std::uint16_t dirty;  // highest slot written since the last clear
-  bool ready;           // false until the first clear has freed every slot
+  std::uint16_t dirty = 0;  // highest slot written since the last clear
+  bool ready = false;       // false until the first clear has freed every slot
 };
 
 // The implicit main procedure of a source whose first statement is a CALL.
@@ -69,6 +71,10 @@ void add_end_marker(LinkTbl& t);
 
 // The first slot whose procedure is name, searching up to the first free slot; 0 if none.
 int find_declaration(const LinkTbl& t, const NameField& name);
+
+// find_declaration(t, name) for the callee of the record in slot s: once the end marker has
+// closed the table, answered from the answers made then, while name is that slot's callee.
+int find_callee_declaration(const LinkTbl& t, int s, const NameField& name);
 
 // True when some slot calls name.
 bool is_called(const LinkTbl& t, const NameField& name);
