@@ -21,7 +21,8 @@
 
 // Input layout:
 //   byte 0  bits 0-4: source name length - 1 (1 to 32 bytes); bits 5-7: read piece size
-//   byte 1  128 and above: the second run's report fails after (byte 1 - 128) * 37 bytes
+//   byte 1  128 and above: the second run's report fails after (byte 1 - 128) * 37 bytes;
+//           1 to 127: a third run's source fails to read after byte 1 * 29 bytes
 //   then    the option words after the target (/T, /H:...), up to the first line feed
 //   then    the source itself
 namespace {
@@ -76,10 +77,22 @@ struct Outcome {
 Settings g_settings;
 Pipeline g_pipe;
 
+// A source whose reads fail once fail_at bytes have been handed out.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::string_view bytes, std::size_t fail_at) : in_(bytes.substr(0, fail_at), 7) {}
+  long read(char* buf, std::size_t cap) override {
+    const long n = in_.read(buf, cap);
+    return n > 0 ? n : -1;
+  }
+
+ private:
+  MemorySource in_;
+};
+
 // The per-file cycle from the cleared table to the finished report.
-Outcome run_once(std::string_view source, std::size_t piece, std::size_t report_limit) {
+Outcome run_once(ByteSource& in, std::size_t report_limit) {
   Pipeline& p = g_pipe;
-  MemorySource in(source, piece);
   MemorySink console;
   MemorySink report(report_limit);
   p.report.console = &console;
@@ -238,7 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(g_settings.cmd.usage_sw == '0');
   g_settings.source_name.set(kNames.substr(0, name_len));
 
-  const Outcome whole = run_once(source, 1 << 20, static_cast<std::size_t>(-1));
+  MemorySource whole_source(source, 1 << 20);
+  const Outcome whole = run_once(whole_source, static_cast<std::size_t>(-1));
   const int records = check_table(g_pipe.table);
   check_outcome(whole, records);
 
@@ -253,7 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same source in other pieces, possibly with a report that fails part-way: the same
   // bytes, or a prefix of them and a failure reported.
-  const Outcome other = run_once(source, piece, limit);
+  MemorySource pieces(source, piece);
+  const Outcome other = run_once(pieces, limit);
   FUZZ_CHECK(other.written == (whole.report.size() <= limit));
   if (other.written) {
     FUZZ_CHECK(other.report == whole.report);
@@ -261,6 +276,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(whole.report.compare(0, other.report.size(), other.report) == 0);
     FUZZ_CHECK(whole.console.compare(0, other.console.size(), other.console) == 0);
+  }
+
+  // A read that fails part-way ends the source there, as its end would.
+  const std::size_t fail_at = static_cast<std::size_t>(data[1]) * 29;
+  if (data[1] != 0 && data[1] < 128 && fail_at < source.size()) {
+    FailingSource failing(source, fail_at);
+    const Outcome cut = run_once(failing, static_cast<std::size_t>(-1));
+    const zekra_reference::Result cut_model =
+        zekra_reference::run_reference(source.substr(0, fail_at), model_options);
+    FUZZ_CHECK(cut.console == cut_model.console);
+    FUZZ_CHECK(cut.report == cut_model.report);
   }
   return 0;
 }
