@@ -21,6 +21,7 @@ import time
 
 SKIP = 77
 TIMEOUT = 60.0
+UMASK = 0o027  # the runs' umask: a new report gets 0666 less it, as a plain create gives
 
 # ---------------------------------------------------------------------------------------
 # The fixed texts, in the bytes the console and the reports carry.
@@ -275,6 +276,7 @@ def snapshot(root):
 
 def child_setup(case, uid, gid):
     def setup():
+        os.umask(UMASK)
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
             signal.signal(sig, signal.SIG_DFL)
         if case.nofile is not None:
@@ -372,6 +374,8 @@ def check_files(before, after, case):
         if path in case.created:
             if got[:2] != exp:
                 raise AssertionError("%s:\n  got  %r\n  want %r" % (path, got[1][:300], exp[1][:300]))
+            if got[2] != 0o666 & ~UMASK:
+                raise AssertionError("%s has mode %o, want %o" % (path, got[2], 0o666 & ~UMASK))
         elif got != exp:
             raise AssertionError("file changed: " + path)
 
