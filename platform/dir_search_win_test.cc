@@ -96,6 +96,22 @@ TEST_F(WinDirSearchTest, BothSeparatorsAndDriveRelativePatterns) {
   EXPECT_EQ(all("SUB/*.PLI"), sub);
 }
 
+// In the Japanese code page the names come as Shift-JIS bytes, unchanged, a second byte 0x5C
+// included, in the pattern as in the names found.
+TEST_F(WinDirSearchTest, ShiftJisNamesPassUnchanged) {
+  if (GetACP() != 932) GTEST_SKIP() << "the system code page is " << GetACP() << ", not 932";
+  const std::string test_name = "\x83\x65\x83\x58\x83\x67.PLI";  // テスト.PLI
+  const std::string so_name = "\x83\x5C.PLI";                    // ソ.PLI
+  for (const auto& n : {test_name, so_name}) {
+    const HANDLE h = CreateFileA((dir_.string() + "\\" + n).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(h);
+  }
+  EXPECT_EQ(all(dir_.string() + "\\*.PLI"), (Names{so_name, test_name}));
+  EXPECT_EQ(all(dir_.string() + "\\\x83\x5C*"), Names{so_name});
+}
+
 TEST_F(WinDirSearchTest, ListIsFixedAtFindFirst) {
   touch("A.PLI");
   DirSearch s;
