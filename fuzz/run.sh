@@ -31,8 +31,9 @@ if [ "$target" = source_fuzz ]; then
     name="$(basename "$f")"
     { printf '\x0b\x00\n'; cat "$f"; } >"$seeds/plain-$name"
     { printf '\x4b\x00/T /H:OPENALL,SUB9\n'; cat "$f"; } >"$seeds/tag-$name"
-  done < <(find "$root/examples" "$root/tests/cases" -type f \( -iname '*.pli' -o -iname '*.src' \) \
-    -size -200k -print0 2>/dev/null)
+  done < <({ find "$root/examples" -type f -iname '*.pli' -print0
+             find "$root/tests/cases" -path '*/in/*' -type f ! -iname '*.zkt' -size -200k -print0
+           } 2>/dev/null)
 fi
 
 flags=(-max_total_time="$seconds" -artifact_prefix="$build/artifacts/$target-"
