@@ -2,6 +2,7 @@
 // Every record of the program is built from these; widths are template arguments.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +31,21 @@ struct Field {
 
   // The bytes before the first space; the whole field when it holds none.
   std::string_view upto_space() const {
-    const void* sp = std::memchr(b, ' ', N);
-    return {b, sp ? static_cast<std::size_t>(static_cast<const char*>(sp) - b) : N};
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time: a byte of x is zero where a space stands, and the lowest
+      // flag of the zero-byte test is exact.
+      for (; k + 8 <= N; k += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, b + k, 8);
+        x ^= 0x2020202020202020ull;
+        const std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+        if (zero != 0) return {b, k + static_cast<std::size_t>(std::countr_zero(zero)) / 8};
+      }
+    }
+    for (; k < N; ++k)
+      if (b[k] == ' ') return {b, k};
+    return {b, N};
   }
 
   bool blank() const {

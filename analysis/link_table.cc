@@ -99,6 +99,7 @@ void add_link(LinkTbl& t, const HideTbl& hide, const NameField& proc_in, const N
   set_digits(t.link_used, n);
   if (n > t.dirty) t.dirty = n;
   t.index.pair[h] = n;
+  t.index.decl_ready = false;
 
   std::uint32_t hp = hash_name(proc, 0) & kMask;
   for (std::uint16_t s; (s = t.index.proc[hp]) != 0; hp = (hp + 1) & kMask)
@@ -132,12 +133,24 @@ void add_end_marker(LinkTbl& t) {
   for (std::uint16_t s; (s = t.index.callee[hc]) != 0; hc = (hc + 1) & kMask)
     if (t.slot[s].link_callee == slot.link_callee) known = true;
   if (!known) t.index.callee[hc] = n;
+
+  // The table is complete: every declaration search that the tree makes is answered now.
+  for (int s = 1; s <= n; ++s)
+    t.index.decl[s] = static_cast<std::uint16_t>(find_declaration(t, t.slot[s].link_callee));
+  t.index.decl_ready = true;
 }
 
 int find_declaration(const LinkTbl& t, const NameField& name) {
   for (std::uint32_t h = hash_name(name, 0) & kMask; t.index.proc[h] != 0; h = (h + 1) & kMask)
     if (t.slot[t.index.proc[h]].link_proc == name) return t.index.proc[h];
   return 0;
+}
+
+int find_callee_declaration(const LinkTbl& t, int s, const NameField& name) {
+  // A slot past the marker is free: its blank callee has no declaration, and decl holds 0.
+  if (t.index.decl_ready && s >= 1 && s <= kLinkSlots && t.slot[s].link_callee == name)
+    return t.index.decl[s];
+  return find_declaration(t, name);
 }
 
 bool is_called(const LinkTbl& t, const NameField& name) {

@@ -2,6 +2,7 @@
 // The cut at byte 150 is a plain byte cut: a two-byte character across it keeps its first byte.
 #include "report/report_line.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zekra {
@@ -22,15 +23,18 @@ void append_cut(ReportState& r, std::string_view piece) {
 
 bool write_line(ReportState& r) {
   if (r.file_failed) return false;
-  // Trailing spaces go eight at a time, then one by one.
+  // Trailing spaces go eight at a time; in the last eight that are not all spaces, the
+  // highest byte that is not a space is the last one in memory on this byte order.
   const char* b = r.report_line.b;
   std::size_t n = kReportLineWidth;
-  for (;;) {
+  for (; n >= 8; n -= 8) {
     std::uint64_t w;
-    if (n < 8) break;
     std::memcpy(&w, b + n - 8, 8);
-    if (w != 0x2020202020202020ull) break;
-    n -= 8;
+    w ^= 0x2020202020202020ull;
+    if (w == 0) continue;
+    if constexpr (std::endian::native == std::endian::little)
+      n -= static_cast<std::size_t>(std::countl_zero(w)) / 8;
+    break;
   }
   while (n > 0 && b[n - 1] == ' ') --n;
   if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))

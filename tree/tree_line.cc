@@ -33,9 +33,19 @@ bool compose_whole(TreeState& tr, ReportState& rep, const LinkTbl& t, const Name
     std::memcpy(o + name.size() + 1, line.b, 5);  // the spaces around it are already there
     o += prefix;
   }
+  // The ancestor columns: each mark is followed by the three spaces already standing there.
+  // Two columns a step, as this loop runs for nearly every level of every line.
   const LevelRow* const row = tr.level_tbl.row;
-  for (int i = 1, level = tr.cur_level; i < level; ++i, o += 5)  // three spaces stay after it
+  const int level = tr.cur_level;
+  int i = 1;
+  for (; i + 1 < level; i += 2, o += 10) {
     std::memcpy(o, row[i].lvl_mark.b, 2);
+    std::memcpy(o + 5, row[i + 1].lvl_mark.b, 2);
+  }
+  if (i < level) {
+    std::memcpy(o, row[i].lvl_mark.b, 2);
+    o += 5;
+  }
   std::memcpy(o, cur.lvl_mark.b, 2);
   std::memcpy(o + 2, kLineHorizontal.data(), 2);
   o += 4;
