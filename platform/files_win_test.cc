@@ -62,8 +62,8 @@ using Names = std::vector<std::string>;
 TEST_F(WinFilesTest, OpenStatuses) {
   put("A.PLI", "X\r\n");
   struct Case {
-    std::string path;
-    const char* status;
+    std::string path;    // the name opened
+    const char* status;  // the expected status
   };
   const Case cases[] = {
       {path("A.PLI"), "00"},
