@@ -105,18 +105,20 @@ std::vector<std::string> slots_of(std::string line) {
 }
 
 struct Slot {
-  std::string proc = kBlank, callee = kBlank;
-  int line = 0, count = 0;
-  char role = ' ';
+  std::string proc = kBlank;    // the procedure, 32 bytes; blank when free
+  std::string callee = kBlank;  // the called name; blank in a declaration
+  int line = 0;                 // the line, its last five digits
+  int count = 0;                // further occurrences, at most 99
+  char role = ' ';              // "M" or "S" once the roots are marked
 };
 
 struct Model {
   explicit Model(const Options& o) : opt(o) {}
-  const Options& opt;
-  Result out;
+  const Options& opt;                                      // the run's settings
+  Result out;                                              // console and report so far
   std::vector<Slot> slot = std::vector<Slot>(kSlots + 1);  // slot 0 unused
-  int used = 0;
-  bool end = false;
+  int used = 0;                                            // the table's counter
+  bool end = false;                                        // the table has overflowed
   std::map<std::string, int> pairs;  // the slot of each (procedure, callee) pair
 
   const Slot& at(int n) const {
@@ -179,7 +181,7 @@ struct Model {
   }
 
   // The report line and its append rule.
-  std::string line;
+  std::string line;  // the line being built, at most 150 bytes
   void start() { line.clear(); }
   void append(std::string_view piece) { line += piece.substr(0, 150 - line.size()); }
   void write() {
@@ -201,12 +203,15 @@ struct Model {
   }
 
   struct Row {
-    int slot;
-    std::string proc, callee, mark;
-    int line, count;
+    int slot;            // the call record shown at this level
+    std::string proc;    // its procedure
+    std::string callee;  // the procedure it calls
+    std::string mark;    // the two-byte connector of this level's column
+    int line;            // the call's line
+    int count;           // its repeat count
   };
-  Row row[21];
-  bool interrupted = false;
+  Row row[21];               // the path from the root, rows 1 to 20
+  bool interrupted = false;  // a tree stopped at the depth limit
 
   void fill(Row& r, int s) {
     r.slot = s;

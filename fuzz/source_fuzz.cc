@@ -54,24 +54,27 @@ constexpr std::string_view kDepth =
     " Interrupted this process. Because this program exceed the hierarchical depth limit (max "
     "20).";
 
+// What the input's first bytes set for the run.
 struct Settings {
-  CommandLine cmd;
-  HideTbl hide;
-  NameField source_name;
+  CommandLine cmd;        // the options, /T and /H: among them
+  HideTbl hide;           // the hide list they give
+  NameField source_name;  // the name the source is taken to be found as
 };
 
+// The state of the stages, static as in the program.
 struct Pipeline {
-  SrcReader reader;
-  ScanState scan;
-  LinkTbl table;
-  ReportState report;
-  TreeState tree;
+  SrcReader reader;    // the source reader
+  ScanState scan;      // statement recognition
+  LinkTbl table;       // the link table
+  ReportState report;  // the report line and the roots
+  TreeState tree;      // the call-tree expansion
 };
 
+// What one cycle left behind.
 struct Outcome {
-  std::string console;
-  std::string report;
-  bool written;
+  std::string console;  // every console byte
+  std::string report;   // every report byte written
+  bool written;         // the report stage saw no failed write
 };
 
 Settings g_settings;
