@@ -124,9 +124,9 @@ FIFO = "fifo"  # a named pipe
 
 @dataclasses.dataclass
 class Case:
-    name: str
+    name: str                     # the CTest name, after "hostile."
     files: dict                   # path -> bytes, DIR, FIFO, ("link" or "symlink", target)
-    args: list
+    args: list                    # the arguments after the command name
     console: list = None          # the whole console after the banner, line by line
     status: int = 0               # exit status; minus the signal number when killed by one
     created: dict = dataclasses.field(default_factory=dict)  # new files and their bytes
