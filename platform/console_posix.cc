@@ -20,7 +20,7 @@ bool Console::write(const char* data, std::size_t n) {
 }
 
 void start_console() {
-  static char buffer[1 << 16];
+  static char buffer[1 << 18];  // a long run of tree lines in few writes
   if (isatty(STDOUT_FILENO)) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   } else {
