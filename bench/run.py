@@ -4,7 +4,7 @@ the corpora, times every figure against its floor on the same files, and prints 
 
   python3 bench/run.py [--runs N] [--work DIR] [--build DIR] [--scale F] [--keep]
 
-Each figure is the median of N runs (5 by default) of zekra and of its floor, taken in turns
+Each figure is the median of N runs (7 by default, 5 at least) of zekra and of its floor, taken in turns
 after one warm-up run of each, so that both read from the page cache. Before each run the
 files that the previous run wrote are removed (untimed), so that zekra creates its reports
 as cp and cat create their copies, instead of replacing files of the same names. Peak resident memory is
@@ -130,7 +130,7 @@ def fresh_dir(path):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--work", help="where the corpora are made and kept (default: a temporary directory)")
     ap.add_argument("--build", default=os.path.join(tempfile.gettempdir(), "zekra-bench-build"))
     ap.add_argument("--scale", type=float, default=1.0,
@@ -167,8 +167,8 @@ def main():
         deep = generate(work, "deep", "deep")
         console = os.path.join(work, "deep-console.txt")
         run_once([zekra, "DEEP.PLI", "/T"], deep, console)
-        with open(console, "rb") as fh:
-            tree_lines = sum(1 for _ in fh)
+        with open(os.path.join(deep, "DEEP.ZKT"), "rb") as fh:
+            tree_lines = sum(1 for _ in fh) - 2  # less the heading and the root line
         copy = os.path.join(work, "deep-copy.ZKT")
         z = [Step([zekra, "DEEP.PLI", "/T"], deep, before=remove_reports(deep))]
         f = [Step(["cat", console], deep),
@@ -198,7 +198,7 @@ def main():
         row("2", "small sources", "%d files, %.1f MB" % (files2, mb(bytes2)), t2, "cp", c2,
             t2 / c2, "<= 1.5", "%.0f files/s" % (files2 / t2), rss2)
         (_, _), t3, k3, rss3 = deep_row
-        row("3", "deep tree, /T", "%d lines, %.0f+%.0f MB out" % (
+        row("3", "deep tree, /T", "%d tree lines, %.0f+%.0f MB out" % (
             tree_lines, mb(os.path.getsize(console)), mb(report_bytes)), t3, "cat", k3,
             t3 / k3, "<= 2", "%.2f M lines/s" % (tree_lines / t3 / 1e6), rss3)
         (files4, bytes4), t4, g4, rss4 = full_row
@@ -213,16 +213,19 @@ def main():
                 "%.0f MB run" % mb(bs), ts, tb / ts, "<= 2.2", "%.0f MB/s" % (mb(bb) / tb), rb)
         (fh_, bh), th, gh, rh = half
         (fd, bd), td, gd, rd = double
+        # Figure 1 at the other two sizes, for comparison; its target is set at 100 MB.
         row("5", "corpus half, /T", "%d files, %.0f MB" % (fh_, mb(bh)), th, "grep -c", gh,
-            th / gh, "<= 2.5", "%.0f MB/s" % (mb(bh) / th), rh)
+            th / gh, "-", "%.0f MB/s" % (mb(bh) / th), rh)
         row("5", "corpus double, /T", "%d files, %.0f MB" % (fd, mb(bd)), td, "grep -c", gd,
-            td / gd, "<= 2.5", "%.0f MB/s" % (mb(bd) / td), rd)
+            td / gd, "-", "%.0f MB/s" % (mb(bd) / td), rd)
 
         head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "target",
                 "throughput", "peak RSS MB")
         widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
         line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
-        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in every row" % runs)
+        load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
+        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in every row "
+              "(%d processors, load average %.1f at the end)" % (runs, os.cpu_count() or 0, load))
         print(line(head))
         print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
         for r in rows:
