@@ -4,10 +4,12 @@ the corpora, times every figure against its floor on the same files, and prints 
 
   python3 bench/run.py [--runs N] [--work DIR] [--build DIR] [--scale F] [--keep]
 
-Each figure is the median of N runs (7 by default, 5 at least) of zekra and of its floor, taken in turns
-after one warm-up run of each, so that both read from the page cache. Before each run the
-files that the previous run wrote are removed (untimed), so that zekra creates its reports
-as cp and cat create their copies, instead of replacing files of the same names. Peak resident memory is
+Each figure is the median of N runs (7 by default, 5 at least) of zekra and of its floor,
+taken in turns after one warm-up run of each, so that both read from the page cache. The
+ratio is that of the wall-clock medians; the CPU ratio, that of the medians of user and
+system time, is less moved by other work on the machine. Before each run the files that the
+previous run wrote are removed (untimed), so that zekra creates its reports as cp and cat
+create their copies, instead of replacing files of the same names. Peak resident memory is
 the largest ru_maxrss of the zekra runs of a row. The corpora go to a temporary directory
 (or --work DIR, where they are kept and reused); nothing is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
@@ -66,18 +68,19 @@ RSS_FILE = os.path.join(tempfile.gettempdir(), "zekra-bench-rss.%d" % os.getpid(
 
 
 def run_once(cmd, cwd, stdout_path=os.devnull):
-    """Runs one command; returns (seconds, peak RSS in KB, exit status)."""
+    """Runs one command; returns (wall seconds, CPU seconds, peak RSS in KB)."""
     full = [TIME, "-f", "%M", "-o", RSS_FILE] + cmd if TIME else cmd
     with open(stdout_path, "wb") as out:
         start = time.perf_counter()
         proc = subprocess.Popen(full, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
+        _, _, usage = os.wait4(proc.pid, 0)
         elapsed = time.perf_counter() - start
     rss = usage.ru_maxrss
     if TIME:
         with open(RSS_FILE) as fh:
             rss = int(fh.read().split()[-1])
-    return elapsed, rss, os.waitstatus_to_exitcode(status)
+    # The CPU time of the command and of what it waited for (time's own share is tiny).
+    return elapsed, usage.ru_utime + usage.ru_stime, rss
 
 
 class Step:
@@ -92,26 +95,33 @@ class Step:
         return run_once(self.cmd, self.cwd, self.stdout)
 
 
-def measure(zekra_steps, floor_steps, runs):
-    """Median seconds of zekra and of the floor (each a sequence of commands whose times
-    add up), and zekra's peak RSS in KB over all runs."""
+class Result:
+    """Medians of one figure: wall and CPU seconds of zekra and of its floor, the input, and
+    zekra's peak RSS in KB over all runs."""
+
+    def __init__(self, size, zekra_wall, zekra_cpu, floor_wall, floor_cpu, rss):
+        self.files, self.bytes = size
+        self.zw, self.zc, self.fw, self.fc, self.rss = (zekra_wall, zekra_cpu, floor_wall,
+                                                         floor_cpu, rss)
+
+
+def measure(size, zekra_steps, floor_steps, runs):
+    """Runs zekra and the floor (each a sequence of commands whose times add up) in turns."""
     def once(steps):
-        total, rss = 0.0, 0
+        wall, cpu, rss = 0.0, 0.0, 0
         for s in steps:
-            t, m, _ = s.run()
-            total += t
-            rss = max(rss, m)
-        return total, rss
+            w, c, m = s.run()
+            wall, cpu, rss = wall + w, cpu + c, max(rss, m)
+        return wall, cpu, rss
 
     once(zekra_steps)
     once(floor_steps)
-    zt, ft, peak = [], [], 0
+    z, f = [], []
     for _ in range(runs):
-        t, m = once(zekra_steps)
-        zt.append(t)
-        peak = max(peak, m)
-        ft.append(once(floor_steps)[0])
-    return statistics.median(zt), statistics.median(ft), peak
+        z.append(once(zekra_steps))
+        f.append(once(floor_steps))
+    med = lambda xs, i: statistics.median(x[i] for x in xs)
+    return Result(size, med(z, 0), med(z, 1), med(f, 0), med(f, 1), max(x[2] for x in z))
 
 
 def remove_reports(path):
@@ -150,77 +160,73 @@ def main():
         corpus = {}
         for n in (sc(1000), sc(2000), sc(4000)):
             path = generate(work, "corpus-%d" % n, "corpus", n)
-            names = sources(path)
             counts = os.path.join(work, "grep-counts.txt")
             z = [Step([zekra, "*.PLI", "/T"], path, before=remove_reports(path))]
-            f = [Step(["grep", "-c", "-F", " CALL "] + names, path, stdout=counts)]
-            corpus[n] = (input_size(path),) + measure(z, f, runs)
+            f = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path, stdout=counts)]
+            corpus[n] = measure(input_size(path), z, f, runs)
 
         # Figure 2: many small sources, against cp of the same files into an empty directory.
         small = generate(work, "small", "small", sc(10000))
         copy = os.path.join(work, "small-copy")
         z = [Step([zekra, "*.PLI", "/T"], small, before=remove_reports(small))]
         f = [Step(["cp", "--"] + sources(small) + [copy], small, before=fresh_dir(copy))]
-        small_row = (input_size(small),) + measure(z, f, runs)
+        small_res = measure(input_size(small), z, f, runs)
 
         # Figure 3: one source with a tree of 2^20 - 1 lines, against cat of the same bytes.
         deep = generate(work, "deep", "deep")
         console = os.path.join(work, "deep-console.txt")
+        report = os.path.join(deep, "DEEP.ZKT")
         run_once([zekra, "DEEP.PLI", "/T"], deep, console)
-        with open(os.path.join(deep, "DEEP.ZKT"), "rb") as fh:
+        with open(report, "rb") as fh:
             tree_lines = sum(1 for _ in fh) - 2  # less the heading and the root line
+        out_mb = (os.path.getsize(console) / 1e6, os.path.getsize(report) / 1e6)
         copy = os.path.join(work, "deep-copy.ZKT")
         z = [Step([zekra, "DEEP.PLI", "/T"], deep, before=remove_reports(deep))]
         f = [Step(["cat", console], deep),
-             Step(["cat", os.path.join(deep, "DEEP.ZKT")], deep, stdout=copy,
+             Step(["cat", report], deep, stdout=copy,
                   before=lambda: os.path.exists(copy) and os.unlink(copy))]
-        deep_row = (input_size(deep),) + measure(z, f, runs)
-        report_bytes = os.path.getsize(os.path.join(deep, "DEEP.ZKT"))
+        deep_res = measure(input_size(deep), z, f, runs)
 
         # Figure 4: sources whose link table is full, per byte against figure 1.
         full = generate(work, "full", "full", sc(10))
         z = [Step([zekra, "*.PLI", "/T"], full, before=remove_reports(full))]
         f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
                   stdout=os.path.join(work, "grep-counts.txt"))]
-        full_row = (input_size(full),) + measure(z, f, runs)
+        full_res = measure(input_size(full), z, f, runs)
 
-        mb = lambda b: b / 1e6
+        mb = lambda r: r.bytes / 1e6
         half, base, double = (corpus[n] for n in (sc(1000), sc(2000), sc(4000)))
-        (files1, bytes1), t1, g1, rss1 = base
 
-        def row(fig, what, size, t, floor_name, ft, ratio, target, speed, rss):
-            rows.append((fig, what, size, "%.3f" % t, floor_name, "%.3f" % ft, "%.2f" % ratio,
-                         target, speed, "%.1f" % (rss / 1024)))
+        def row(fig, what, size, r, floor_name, fw, fc, target, speed):
+            rows.append((fig, what, size, "%.3f" % r.zw, floor_name, "%.3f" % fw,
+                         "%.2f" % (r.zw / fw), "%.2f" % (r.zc / fc), target, speed,
+                         "%.1f" % (r.rss / 1024)))
 
-        row("1", "corpus, /T", "%d files, %.0f MB" % (files1, mb(bytes1)), t1,
-            "grep -c", g1, t1 / g1, "<= 2.5", "%.0f MB/s" % (mb(bytes1) / t1), rss1)
-        (files2, bytes2), t2, c2, rss2 = small_row
-        row("2", "small sources", "%d files, %.1f MB" % (files2, mb(bytes2)), t2, "cp", c2,
-            t2 / c2, "<= 1.5", "%.0f files/s" % (files2 / t2), rss2)
-        (_, _), t3, k3, rss3 = deep_row
-        row("3", "deep tree, /T", "%d tree lines, %.0f+%.0f MB out" % (
-            tree_lines, mb(os.path.getsize(console)), mb(report_bytes)), t3, "cat", k3,
-            t3 / k3, "<= 2", "%.2f M lines/s" % (tree_lines / t3 / 1e6), rss3)
-        (files4, bytes4), t4, g4, rss4 = full_row
-        per1, per4 = t1 / bytes1, t4 / bytes4
-        row("4", "full table, /T", "%d files, %.0f MB" % (files4, mb(bytes4)), t4,
-            "fig 1 per byte", per1 * bytes4, per4 / per1, "<= 2", "%.0f MB/s" % (mb(bytes4) / t4),
-            rss4)
-        for label, small_c, big_c in (("half to whole", half, base), ("whole to double", base, double)):
-            (fs, bs), ts, _, _ = small_c
-            (fb, bb), tb, gb, rb = big_c
-            row("5", "scaling, " + label, "%d files, %.0f MB" % (fb, mb(bb)), tb,
-                "%.0f MB run" % mb(bs), ts, tb / ts, "<= 2.2", "%.0f MB/s" % (mb(bb) / tb), rb)
-        (fh_, bh), th, gh, rh = half
-        (fd, bd), td, gd, rd = double
+        def files_mb(r):
+            return "%d files, %.0f MB" % (r.files, mb(r))
+
+        row("1", "corpus, /T", files_mb(base), base, "grep -c", base.fw, base.fc, "<= 2.5",
+            "%.0f MB/s" % (mb(base) / base.zw))
+        row("2", "small sources", "%d files, %.1f MB" % (small_res.files, mb(small_res)),
+            small_res, "cp", small_res.fw, small_res.fc, "<= 1.5",
+            "%.0f files/s" % (small_res.files / small_res.zw))
+        row("3", "deep tree, /T", "%d tree lines, %.0f+%.0f MB out" % ((tree_lines,) + out_mb),
+            deep_res, "cat", deep_res.fw, deep_res.fc, "<= 2",
+            "%.2f M lines/s" % (tree_lines / deep_res.zw / 1e6))
+        # The floor of figure 4 is figure 1's time per byte, for figure 4's bytes.
+        per_byte = lambda t: t / base.bytes * full_res.bytes
+        row("4", "full table, /T", files_mb(full_res), full_res, "fig 1 per byte",
+            per_byte(base.zw), per_byte(base.zc), "<= 2", "%.0f MB/s" % (mb(full_res) / full_res.zw))
+        for label, a, b in (("half to whole", half, base), ("whole to double", base, double)):
+            row("5", "scaling, " + label, files_mb(b), b, "%.0f MB run" % mb(a), a.zw, a.zc,
+                "<= 2.2", "%.0f MB/s" % (mb(b) / b.zw))
         # Figure 1 at the other two sizes, for comparison; its target is set at 100 MB.
-        row("5", "corpus half, /T", "%d files, %.0f MB" % (fh_, mb(bh)), th, "grep -c", gh,
-            th / gh, "-", "%.0f MB/s" % (mb(bh) / th), rh)
-        row("5", "corpus double, /T", "%d files, %.0f MB" % (fd, mb(bd)), td, "grep -c", gd,
-            td / gd, "-", "%.0f MB/s" % (mb(bd) / td), rd)
+        for label, r in (("corpus half, /T", half), ("corpus double, /T", double)):
+            row("5", label, files_mb(r), r, "grep -c", r.fw, r.fc, "-",
+                "%.0f MB/s" % (mb(r) / r.zw))
 
-        head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "target",
-                "throughput", "peak RSS MB")
+        head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "cpu ratio",
+                "target", "throughput", "peak RSS MB")
         widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
         line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
         load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
