@@ -24,7 +24,8 @@
 //   byte 1  128 and above: the second run's report fails after (byte 1 - 128) * 37 bytes;
 //           1 to 127: a third run's source fails to read after byte 1 * 29 bytes
 //   then    the option words after the target (/T, /H:...), up to the first line feed
-//   then    the source itself
+//   then    the source itself; when the option words begin with a 0x01 byte, a description
+//           of it instead, one byte per statement (see generate_source)
 namespace {
 
 using namespace zekra;
@@ -92,6 +93,66 @@ class FailingSource final : public ByteSource {
  private:
   MemorySource in_;
 };
+
+// A source made of headings and CALLs over a small set of names, one statement per byte of
+// the description: bits 6-7 the kind of line, bits 0-5 the name. Few names mean many
+// repeats, shared callees, recursion, split runs of one procedure and full tables.
+std::string generate_source(std::string_view description) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int i = 0; i < 52; ++i) n.push_back("N" + std::to_string(i));
+    for (const char* special :
+         {"MAIN", "PROC", "CALL", "n1", "\x82\xA0\x82\xA2", "N1(X)", "A.B", "N0,N1"})
+      n.push_back(special);
+    for (int i = 0; i < 4; ++i) n.push_back(std::string(31, 'L') + static_cast<char>('0' + i));
+    return n;
+  }();
+  std::string out;
+  for (std::size_t i = 0; i < description.size(); ++i) {
+    const auto b = static_cast<unsigned char>(description[i]);
+    const std::string& name = names[b & 63];
+    const std::string& other = names[(b * 7 + i) & 63];
+    switch (b >> 6) {
+      case 0:
+        out += " " + name + ": PROC;\n";
+        break;
+      case 1:
+        out += " CALL " + name + ";\n";
+        break;
+      case 2:
+        out += " IF X THEN CALL " + name + "(A); CALL " + other + ";\n";
+        break;
+      default:
+        switch (b & 7) {
+          case 0:
+            out += " PROC;\n";
+            break;
+          case 1:
+            out += " \\COMMENT CALL " + name + ";\n";
+            break;
+          case 2:
+            out += " /* CALL " + other + " */ CALL " + name + ";\n";
+            break;
+          case 3:
+            out += "\n";
+            break;
+          case 4:
+            out += "\t" + name + ":\tPROC OPTIONS(MAIN);\r\n";
+            break;
+          case 5:
+            out += std::string(70, ' ') + "CALL " + name + ";\n";
+            break;
+          case 6:
+            out += " CALL\n";
+            break;
+          default:
+            out += " END " + name + ";\n";
+            break;
+        }
+    }
+  }
+  return out;
+}
 
 // The per-file cycle from the cleared table to the finished report.
 Outcome run_once(ByteSource& in, std::size_t report_limit) {
@@ -245,8 +306,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       data[1] >= 128 ? static_cast<std::size_t>(data[1] - 128) * 37 : static_cast<std::size_t>(-1);
   std::string_view rest = input.substr(2);
   const std::size_t eol = rest.find('\n');
-  const std::string_view options = rest.substr(0, eol);
-  const std::string_view source = eol == std::string_view::npos ? "" : rest.substr(eol + 1);
+  std::string_view options = rest.substr(0, eol);
+  std::string_view source = eol == std::string_view::npos ? "" : rest.substr(eol + 1);
+  std::string generated;
+  if (!options.empty() && options[0] == '\x01') {
+    options.remove_prefix(1);
+    generated = generate_source(source);
+    source = generated;
+  }
 
   MemorySink ignored;
   start_command_line(g_settings.cmd, g_settings.hide);
