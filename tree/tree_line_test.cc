@@ -8,92 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "report/report_file.h"
+#include "report/report_fixture_test.h"
 
 namespace zekra {
 namespace {
 
-// Tree text written with one-byte stand-ins: "{" for "├", "`" for "└", "!" for "│" and
-// "~" for "─"; every other byte stands for itself.
-std::string sj(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '{')
-      out += "\x84\xA5";
-    else if (c == '`')
-      out += "\x84\xA4";
-    else if (c == '!')
-      out += "\x84\xA0";
-    else if (c == '~')
-      out += "\x84\x9F";
-    else
-      out += c;
-  }
-  return out;
-}
-
-// One expected console item: a report line, also written to the file.
-struct Out {
-  std::string text;
-  bool line;
-};
-Out L(const std::string& text) {
-  return {text, true};
-}
-
-struct Add {
-  std::string proc;
-  std::string callee;
-  std::uint64_t line;
-};
-
-// A link table filled through add_link and reported into memory.
-struct Fixture {
-  std::unique_ptr<LinkTbl> t = std::make_unique<LinkTbl>();
-  std::unique_ptr<TreeState> tr = std::make_unique<TreeState>();
-  ReportState rep{};
-  MemorySink file, console;
-
-  explicit Fixture(const std::vector<Add>& adds) {
-    clear_link_tbl(*t);
-    HideTbl hide;
-    for (auto& e : hide.entry) e.fill();
-    char src_end_sw = '0';
-    MemorySink ignored;
-    for (const Add& a : adds) {
-      NameField p, c;
-      p.set(a.proc);
-      c.set(a.callee);
-      add_link(*t, hide, p, c, a.line, src_end_sw, ignored);
-    }
-    rep.report_file = &file;
-    rep.console = &console;
-  }
-
-  bool write(const std::string& source, char tag_jump_sw) {
-    NameField name;
-    name.set(source);
-    return write_report(rep, *tr, *t, name, tag_jump_sw);
-  }
-};
-
-// The console and file text after the heading, for the items in order.
-void expect_lines(const Fixture& f, const std::vector<Out>& outs) {
-  std::string console, file;
-  for (const Out& o : outs) {
-    if (o.line) {
-      const std::string bytes = sj(o.text);
-      console += bytes + std::string(150 - bytes.size(), ' ') + "\n";
-      file += bytes + "\r\n";
-    } else {
-      console += o.text + "\n";
-    }
-  }
-  const std::size_t console_head = f.console.bytes.find('\n') + 1;
-  const std::size_t file_head = f.file.bytes.find('\n') + 1;
-  EXPECT_EQ(f.console.bytes.substr(console_head), console);
-  EXPECT_EQ(f.file.bytes.substr(file_head), file);
-}
+using namespace zekra::testing;
 
 TEST(TreeLineTest, RepeatMarker) {
   struct Case {
