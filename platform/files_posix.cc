@@ -50,7 +50,7 @@ void SourceFile::open(std::string_view path, char status[2]) {
     ::close(fd);
     return;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // O_NONBLOCK off: it is the only status flag the open set
   fd_ = fd;
   status[0] = status[1] = '0';
 }
@@ -88,9 +88,10 @@ bool ReportFile::create(std::string_view path) {
   const char* slash = std::strrchr(path_, '/');
   const int dir_len = slash ? static_cast<int>(slash - path_ + 1) : 0;
   static unsigned serial = 0;
+  static const long pid = static_cast<long>(getpid());  // one process: asked once
   for (int attempt = 0; attempt < 100; ++attempt) {
     const int n = std::snprintf(g_temp_path, sizeof g_temp_path, "%.*s.zekra-%ld-%u.tmp", dir_len,
-                                path_, static_cast<long>(getpid()), serial++);
+                                path_, pid, serial++);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_temp_path) {
       error_ = ENAMETOOLONG;
       return false;
