@@ -37,6 +37,11 @@ bool write_line(ReportState& r) {
     break;
   }
   while (n > 0 && b[n - 1] == ' ') --n;
+  return write_first(r, n);
+}
+
+bool write_first(ReportState& r, std::size_t n) {
+  if (r.file_failed) return false;
   if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
     r.file_failed = true;
   return !r.file_failed;
@@ -45,6 +50,11 @@ bool write_line(ReportState& r) {
 bool show_and_write_line(ReportState& r) {
   show_line(*r.console, r.report_line.whole());
   return write_line(r);
+}
+
+bool show_and_write_first(ReportState& r, std::size_t n) {
+  show_line(*r.console, r.report_line.whole());
+  return write_first(r, n);
 }
 
 }  // namespace zekra

@@ -45,4 +45,9 @@ bool write_line(ReportState& r);
 // Shows all 150 bytes of the line on the console, then writes it to the report.
 bool show_and_write_line(ReportState& r);
 
+// write_line and show_and_write_line for a producer that knows that byte n is the last byte
+// of the line that is not a space: the first n bytes are written without looking for it.
+bool write_first(ReportState& r, std::size_t n);
+bool show_and_write_first(ReportState& r, std::size_t n);
+
 }  // namespace zekra

@@ -72,7 +72,10 @@ bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t, const Name
     tr.repeat_edit.b[0] = ' ';
     tr.repeat_edit.b[1] = count > 9 ? '*' : cur.lvl_count.b[1];
   }
-  if (compose_whole(tr, rep, t, source_name, tag_jump_sw, count)) return show_and_write_line(rep);
+  // A composed line ends in a byte that is not a space: the name's last, the second of "─"
+  // when the name is empty, or the marker's ")".
+  if (compose_whole(tr, rep, t, source_name, tag_jump_sw, count))
+    return show_and_write_first(rep, rep.line_ptr - 1);
 
   start_line(rep);
   if (tag_jump_sw == '1')
