@@ -7,11 +7,11 @@ the corpora, times every figure against its floor on the same files, and prints 
 Each figure is the median of N runs (7 by default, 5 at least) of zekra and of its floor,
 taken in turns after one warm-up run of each, so that both read from the page cache. The
 ratio is that of the wall-clock medians; the CPU ratio, that of the medians of user and
-system time, is less moved by other work on the machine. Every run of zekra over many
-sources starts in a directory of its own holding the sources (hard links), and every cp in
-an empty one, so that each creates its files as the first run did, instead of replacing
-files of the same names; the single report and copy of figure 3 are removed before each
-run. All of it is untimed. Peak resident memory is
+system time, is less moved by other work on the machine. Before each run the files that the
+previous run wrote are removed (untimed), so that zekra creates its reports as cp and cat
+create their copies, instead of replacing files of the same names. (Replacing is slower: on
+ext4 a rename onto an existing file starts writing the new file's data out at once. So is a
+first run in a directory that never held reports, which has to grow.) Peak resident memory is
 the largest ru_maxrss of the zekra runs of a row. The corpora go to a temporary directory
 (or --work DIR, where they are kept and reused); nothing is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
@@ -86,8 +86,7 @@ def run_once(cmd, cwd, stdout_path=os.devnull):
 
 
 class Step:
-    """One timed command, with what has to be done before it (untimed). The working
-    directory may be a function that prepares it and returns its path."""
+    """One timed command, with what has to be done before it (untimed)."""
 
     def __init__(self, cmd, cwd, stdout=os.devnull, before=None):
         self.cmd, self.cwd, self.stdout, self.before = cmd, cwd, stdout, before
@@ -95,9 +94,7 @@ class Step:
     def run(self):
         if self.before:
             self.before()
-        cwd = self.cwd() if callable(self.cwd) else self.cwd
-        cmd = [c() if callable(c) else c for c in self.cmd]
-        return run_once(cmd, cwd, self.stdout)
+        return run_once(self.cmd, self.cwd, self.stdout)
 
 
 class Result:
@@ -136,26 +133,11 @@ def remove_reports(path):
     return clean
 
 
-class FreshDirs:
-    """A new directory for every run, so that each run creates its files in a directory as
-    it was before the first run. Nothing is deleted until the end: ext4 passes over the
-    inodes it freed in the last minutes when it gives out new ones, so that deleting the
-    last run's thousands of files would slow down the next run's creating them."""
-
-    def __init__(self, root, name, sources=None):
-        self.root, self.name, self.sources, self.count, self.path = root, name, sources, 0, None
-
-    def make(self):
-        self.count += 1
-        self.path = os.path.join(self.root, "%s-%d" % (self.name, self.count))
-        os.makedirs(self.path)
-        if self.sources:  # the sources, as hard links: no copy, no new inode
-            for n in sources(self.sources):
-                os.link(os.path.join(self.sources, n), os.path.join(self.path, n))
-        return self.path
-
-    def current(self):
-        return self.path
+def fresh_dir(path):
+    def make():
+        shutil.rmtree(path, ignore_errors=True)
+        os.mkdir(path)
+    return make
 
 
 def main():
@@ -173,8 +155,6 @@ def main():
     work = opt.work or tempfile.mkdtemp(prefix="zekra-bench-")
     os.makedirs(work, exist_ok=True)
     sc = lambda n: max(1, int(n * opt.scale))
-    runs_dir = os.path.join(work, "runs")  # the directories of the runs, removed at the end
-    shutil.rmtree(runs_dir, ignore_errors=True)
     try:
         rows = []
 
@@ -183,15 +163,15 @@ def main():
         for n in (sc(1000), sc(2000), sc(4000)):
             path = generate(work, "corpus-%d" % n, "corpus", n)
             counts = os.path.join(work, "grep-counts.txt")
-            z = [Step([zekra, "*.PLI", "/T"], FreshDirs(runs_dir, "corpus-%d" % n, path).make)]
+            z = [Step([zekra, "*.PLI", "/T"], path, before=remove_reports(path))]
             f = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path, stdout=counts)]
             corpus[n] = measure(input_size(path), z, f, runs)
 
         # Figure 2: many small sources, against cp of the same files into an empty directory.
         small = generate(work, "small", "small", sc(10000))
-        copies = FreshDirs(runs_dir, "small-copy")
-        z = [Step([zekra, "*.PLI", "/T"], FreshDirs(runs_dir, "small", small).make)]
-        f = [Step(["cp", "--"] + sources(small) + [copies.current], small, before=copies.make)]
+        copy = os.path.join(work, "small-copy")
+        z = [Step([zekra, "*.PLI", "/T"], small, before=remove_reports(small))]
+        f = [Step(["cp", "--"] + sources(small) + [copy], small, before=fresh_dir(copy))]
         small_res = measure(input_size(small), z, f, runs)
 
         # Figure 3: one source with a tree of 2^20 - 1 lines, against cat of the same bytes.
@@ -211,7 +191,7 @@ def main():
 
         # Figure 4: sources whose link table is full, per byte against figure 1.
         full = generate(work, "full", "full", sc(10))
-        z = [Step([zekra, "*.PLI", "/T"], FreshDirs(runs_dir, "full", full).make)]
+        z = [Step([zekra, "*.PLI", "/T"], full, before=remove_reports(full))]
         f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
                   stdout=os.path.join(work, "grep-counts.txt"))]
         full_res = measure(input_size(full), z, f, runs)
@@ -259,7 +239,6 @@ def main():
         for r in rows:
             print(line(r))
     finally:
-        shutil.rmtree(runs_dir, ignore_errors=True)
         if os.path.exists(RSS_FILE):
             os.unlink(RSS_FILE)
         if not opt.work and not opt.keep:
