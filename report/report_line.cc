@@ -7,11 +7,6 @@
 
 namespace zekra {
 
-void start_line(ReportState& r) {
-  r.report_line.fill();
-  r.line_ptr = 1;
-}
-
 void append_cut(ReportState& r, std::string_view piece) {
   if (r.line_ptr < 1 || r.line_ptr > kReportLineWidth) return;
   const std::size_t room = kReportLineWidth + 1 - r.line_ptr;

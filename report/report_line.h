@@ -24,7 +24,10 @@ struct ReportState {
 };
 
 // Fills the line with spaces and sets line_ptr to 1.
-void start_line(ReportState& r);
+inline void start_line(ReportState& r) {
+  r.report_line.fill();
+  r.line_ptr = 1;
+}
 
 // The append of a piece that does not fit whole, or with line_ptr out of its range.
 void append_cut(ReportState& r, std::string_view piece);
