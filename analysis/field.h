@@ -79,7 +79,8 @@ void set_digits(Field<N>& f, std::uint64_t value) {
 template <std::size_t N>
 std::uint32_t digits_value(const Field<N>& f) {
   std::uint32_t v = 0;
-  for (char c : f.b) v = v * 10 + ((c >= '0' && c <= '9') ? static_cast<std::uint32_t>(c - '0') : 0);
+  for (char c : f.b)
+    v = v * 10 + ((c >= '0' && c <= '9') ? static_cast<std::uint32_t>(c - '0') : 0);
   return v;
 }
 

@@ -14,12 +14,9 @@ TEST(FieldTest, SetCutsAndPads) {
     std::string_view upto_space;
   };
   const Case cases[] = {
-      {"", "     ", ""},
-      {"AB", "AB   ", "AB"},
-      {"ABCDE", "ABCDE", "ABCDE"},
-      {"ABCDEFG", "ABCDE", "ABCDE"},
-      {"A B", "A B  ", "A"},
-      {" AB", " AB  ", ""},
+      {"", "     ", ""},           {"AB", "AB   ", "AB"},
+      {"ABCDE", "ABCDE", "ABCDE"}, {"ABCDEFG", "ABCDE", "ABCDE"},
+      {"A B", "A B  ", "A"},       {" AB", " AB  ", ""},
   };
   for (const Case& c : cases) {
     Field<5> f;
@@ -50,8 +47,8 @@ TEST(FieldTest, DigitsKeepTheirLastDigits) {
     std::uint64_t value;
     std::string_view digits;
   };
-  const Case cases[] = {{0, "00000"}, {7, "00007"}, {99999, "99999"}, {100000, "00000"},
-                        {123456, "23456"}};
+  const Case cases[] = {
+      {0, "00000"}, {7, "00007"}, {99999, "99999"}, {100000, "00000"}, {123456, "23456"}};
   for (const Case& c : cases) {
     Field<5> f;
     set_digits(f, c.value);

@@ -12,8 +12,8 @@ namespace zekra {
 inline constexpr std::size_t kNameWidth = 32;       // procedure and callee names
 inline constexpr std::size_t kHideEntryWidth = 50;  // one hide-list entry
 inline constexpr int kHideEntries = 5;
-inline constexpr int kLinkRecords = 1000;  // slots that insertions may fill
-inline constexpr int kLinkSlots = 1001;    // the records and the end marker's slot
+inline constexpr int kLinkRecords = 1000;   // slots that insertions may fill
+inline constexpr int kLinkSlots = 1001;     // the records and the end marker's slot
 inline constexpr int kIndexBuckets = 4096;  // open-addressing index, a power of two
 
 using NameField = Field<kNameWidth>;
@@ -46,8 +46,8 @@ struct LinkTbl {
   // Slots 1 to 1001 hold the table. Slot 0 and slot 1002 stay free for ever, so that
   // "the slot after the last one" reads as a record of no procedure.
   LinkSlot slot[kLinkSlots + 2];
-  Field<4> link_used;  // used slots, four digits; the end marker counts once added
-  LinkIndex index;     // the lookups, kept in step with the slots
+  Field<4> link_used;       // used slots, four digits; the end marker counts once added
+  LinkIndex index;          // the lookups, kept in step with the slots
   std::uint16_t dirty = 0;  // highest slot written since the last clear
   bool ready = false;       // false until the first clear has freed every slot
 };
@@ -79,6 +79,8 @@ int find_callee_declaration(const LinkTbl& t, int s, const NameField& name);
 // True when some slot calls name.
 bool is_called(const LinkTbl& t, const NameField& name);
 
-inline int link_used_value(const LinkTbl& t) { return static_cast<int>(digits_value(t.link_used)); }
+inline int link_used_value(const LinkTbl& t) {
+  return static_cast<int>(digits_value(t.link_used));
+}
 
 }  // namespace zekra

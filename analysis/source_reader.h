@@ -10,8 +10,8 @@
 
 namespace zekra {
 
-inline constexpr std::size_t kSrcLineWidth = 80;    // one source record
-inline constexpr std::size_t kSrcScanWidth = 72;    // the columns the analysis looks at
+inline constexpr std::size_t kSrcLineWidth = 80;  // one source record
+inline constexpr std::size_t kSrcScanWidth = 72;  // the columns the analysis looks at
 inline constexpr std::size_t kReadBufferSize = 1 << 16;
 
 struct SrcReader {

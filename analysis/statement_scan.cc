@@ -8,7 +8,9 @@
 namespace zekra {
 namespace {
 
-bool ends_word(char c) { return c == ' ' || c == ':' || c == ';' || c == '('; }
+bool ends_word(char c) {
+  return c == ' ' || c == ':' || c == ';' || c == '(';
+}
 
 // False when columns 2 to 72 hold neither "CALL" nor "PROC". Such a line can yield no
 // record: removing comments and bringing a CALL forward only turn bytes into spaces, so
@@ -55,9 +57,9 @@ void bring_call_forward(Field<kSrcLineWidth>& line) {
 void split_words(const Field<kSrcLineWidth>& line, ScanState& s) {
   for (auto& w : s.word_slot) w.fill();
   const char* c = line.b;
-  std::size_t i = 0;     // current column, 0-based
-  int number = 0;        // words found so far
-  int kept = 0;          // non-blank slots filled
+  std::size_t i = 0;                         // current column, 0-based
+  int number = 0;                            // words found so far
+  int kept = 0;                              // non-blank slots filled
   std::size_t last_begin = 0, last_len = 0;  // the latest word numbered 7 or later
   while (i < kSrcScanWidth) {
     const std::size_t begin = i;
@@ -82,8 +84,7 @@ void split_words(const Field<kSrcLineWidth>& line, ScanState& s) {
   if (number >= 7 && last_len != 0) s.word_slot[kept].set({c + last_begin, last_len});
 }
 
-void scan_source(SrcReader& r, ScanState& s, LinkTbl& t, const HideTbl& hide,
-                 ByteSink& console) {
+void scan_source(SrcReader& r, ScanState& s, LinkTbl& t, const HideTbl& hide, ByteSink& console) {
   static const NameField kBlank = [] {
     NameField f;
     f.fill();

@@ -22,7 +22,6 @@ void split_words(const Field<kSrcLineWidth>& line, ScanState& s);
 void bring_call_forward(Field<kSrcLineWidth>& line);
 
 // Analyses the whole source: reads it line by line and fills the link table.
-void scan_source(SrcReader& r, ScanState& s, LinkTbl& t, const HideTbl& hide,
-                 ByteSink& console);
+void scan_source(SrcReader& r, ScanState& s, LinkTbl& t, const HideTbl& hide, ByteSink& console);
 
 }  // namespace zekra

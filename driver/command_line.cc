@@ -35,9 +35,13 @@ std::string_view next_word(std::string_view text, std::size_t& i) {
   return text.substr(begin, i - begin);
 }
 
-bool is_tag_jump(const Field<kCmdLineWidth>& w) { return w.holds("/T") || w.holds("/t"); }
+bool is_tag_jump(const Field<kCmdLineWidth>& w) {
+  return w.holds("/T") || w.holds("/t");
+}
 
-bool is_hide(const Field<kCmdLineWidth>& w) { return w.b[0] == '/' && (w.b[1] == 'H' || w.b[1] == 'h'); }
+bool is_hide(const Field<kCmdLineWidth>& w) {
+  return w.b[0] == '/' && (w.b[1] == 'H' || w.b[1] == 'h');
+}
 
 }  // namespace
 

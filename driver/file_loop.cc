@@ -2,10 +2,10 @@
 // and exit statuses.
 #include "driver/file_loop.h"
 
-#include "report/report_file.h"
-
 #include <cstring>
 #include <string>
+
+#include "report/report_file.h"
 
 namespace zekra {
 namespace {

@@ -2,4 +2,6 @@
 // Everything else happens in zekra_main.
 #include "driver/program_state.h"
 
-int main(int argc, char** argv) { return zekra::zekra_main(argc, argv); }
+int main(int argc, char** argv) {
+  return zekra::zekra_main(argc, argv);
+}

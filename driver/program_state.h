@@ -33,19 +33,19 @@ struct FileLoop {
 };
 
 struct ProgramState {
-  CommandLine cmd;          // the run's settings
-  HideTbl hide_tbl;         // the procedures left out
-  FileLoop loop;            // the current source and its report
-  SrcReader reader;         // the source reader
-  ScanState scan;           // statement recognition
-  LinkTbl link_tbl;         // the current source's records
-  ReportState report;       // the report line and the roots
-  TreeState tree;           // the call-tree expansion
-  SourceFile source_file;   // the open source
-  ReportFile report_file;   // the report being written
-  Console console;          // standard output
+  CommandLine cmd;             // the run's settings
+  HideTbl hide_tbl;            // the procedures left out
+  FileLoop loop;               // the current source and its report
+  SrcReader reader;            // the source reader
+  ScanState scan;              // statement recognition
+  LinkTbl link_tbl;            // the current source's records
+  ReportState report;          // the report line and the roots
+  TreeState tree;              // the call-tree expansion
+  SourceFile source_file;      // the open source
+  ReportFile report_file;      // the report being written
+  Console console;             // standard output
   std::int32_t return_status;  // the exit status of the run
-  bool ended;               // the run has been ended early; nothing more is done
+  bool ended;                  // the run has been ended early; nothing more is done
 };
 
 // Gives every field and switch its starting value and binds the files and the console.

@@ -22,7 +22,8 @@ SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view
   s.next = 0;
   const std::string p = os_path(pattern);
   const std::size_t slash = p.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
   const std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
   if (last.empty()) return SearchStatus::kFailed;
 

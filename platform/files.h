@@ -9,7 +9,7 @@
 
 namespace zekra {
 
-inline constexpr std::size_t kPathCapacity = 4096;       // longest path handed to the system
+inline constexpr std::size_t kPathCapacity = 4096;         // longest path handed to the system
 inline constexpr std::size_t kReportBufferSize = 1 << 18;  // a long report in few writes
 
 class SourceFile final : public ByteSource {

@@ -164,7 +164,9 @@ void ReportFile::abandon() {
   g_temp_active = 0;
 }
 
-const char* ReportFile::reason() const { return std::strerror(error_ ? error_ : EIO); }
+const char* ReportFile::reason() const {
+  return std::strerror(error_ ? error_ : EIO);
+}
 
 void install_signal_handlers() {
   std::signal(SIGXFSZ, SIG_IGN);

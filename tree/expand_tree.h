@@ -34,11 +34,11 @@ struct LevelTbl {
 };
 
 struct TreeState {
-  LevelTbl level_tbl;       // the path from the root to the current call
-  std::uint16_t cur_level;  // current row, 1 to 20 while lines are drawn
-  char found_sw;            // "1" when the current callee is declared in this source
-  std::uint16_t found_slot; // its declaration record, while found_sw is "1"
-  Field<2> repeat_edit;     // the repeat count as shown
+  LevelTbl level_tbl;        // the path from the root to the current call
+  std::uint16_t cur_level;   // current row, 1 to 20 while lines are drawn
+  char found_sw;             // "1" when the current callee is declared in this source
+  std::uint16_t found_slot;  // its declaration record, while found_sw is "1"
+  Field<2> repeat_edit;      // the repeat count as shown
 };
 
 // Sets the row's mark: "├" when the next slot is a further call of the same procedure.

@@ -10,7 +10,7 @@ namespace zekra {
 void append_tag_jump(ReportState& rep, const NameField& source_name, const Field<5>& line);
 
 // Composes the line of row cur_level, shows it and writes it; false once the file failed.
-bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t,
-                   const NameField& source_name, char tag_jump_sw);
+bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t, const NameField& source_name,
+                   char tag_jump_sw);
 
 }  // namespace zekra
