@@ -112,8 +112,8 @@ TEST(ExpandTreeTest, ShapesOfTrees) {
 std::vector<Add> chain(int calls) {
   std::vector<Add> adds = {{"R", "", 1}, {"R", "C1", 2}};
   for (int i = 1; i < calls; ++i) {
-    adds.push_back({"C" + std::to_string(i), "", 10u * i});
-    adds.push_back({"C" + std::to_string(i), "C" + std::to_string(i + 1), 10u * i + 1});
+    adds.push_back({"C" + std::to_string(i), "", 10ull * i});
+    adds.push_back({"C" + std::to_string(i), "C" + std::to_string(i + 1), 10ull * i + 1});
   }
   adds.push_back({"Z", "", 900});
   return adds;
@@ -121,7 +121,7 @@ std::vector<Add> chain(int calls) {
 
 // The line of the call at level (1 to 20): every ancestor was the last call of its own.
 std::string chain_line(int level, const std::string& callee) {
-  return std::string(5 * (level - 1), ' ') + "`~" + callee;
+  return std::string(5 * static_cast<std::size_t>(level - 1), ' ') + "`~" + callee;
 }
 
 TEST(ExpandTreeTest, ChainOf20CallsIsDrawnWhole) {
