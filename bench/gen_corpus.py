@@ -35,7 +35,7 @@ VARS = [n + s for n in NOUNS for s in ("", "_NO", "_AMT", "_CNT", "_IX", "_SW", 
 TYPES = ["FIXED BIN(31)", "FIXED DEC(9,2)", "CHAR(20)", "CHAR(8)", "BIT(1)", "FLOAT DEC(6)",
          "CHAR(80) VAR", "PTR", "FIXED BIN(15) INIT(0)", "PIC'99999'"]
 WORDS = ["THE", "RECORD", "IS", "READ", "FROM", "MASTER", "FILE", "AND", "TOTALS", "ARE",
-         "KEPT", "PER", "BRANCH", "SEE", "SPEC", "FOR", "LAYOUT", "CHANGED", "BY", "JOB",
+         "KEPT", "PER", "BRANCH", "SEE", "SPECS", "FOR", "LAYOUT", "CHANGED", "BY", "JOB",
          "LOOP", "UNTIL", "END", "OF", "INPUT", "CHECK", "DIGIT", "VALID", "RANGE", "ONLY"]
 
 
