@@ -10,6 +10,7 @@
 
 #include "driver/command_line.h"
 #include "driver/file_loop.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/arguments.h"
 #include "platform/dir_search.h"
 
@@ -18,14 +19,6 @@
 namespace {
 
 using namespace zekra;
-
-#define FUZZ_CHECK(cond)                                                             \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                  \
-    }                                                                                \
-  } while (0)
 
 CommandLine g_cmd;
 HideTbl g_hide;

@@ -14,6 +14,7 @@
 #include "analysis/source_reader.h"
 #include "analysis/statement_scan.h"
 #include "driver/command_line.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/reference.h"
 #include "report/report_file.h"
 #include "report/report_line.h"
@@ -29,14 +30,6 @@
 namespace {
 
 using namespace zekra;
-
-#define FUZZ_CHECK(cond)                                                             \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                  \
-    }                                                                                \
-  } while (0)
 
 // The checks themselves are left out of the coverage feedback: they cost time on every
 // input and their branches say nothing about the program.

@@ -10,28 +10,16 @@
 #include <vector>
 
 #include "platform/dir_search.h"
+#include "platform/win_scratch_dir_test.h"
 
 namespace zekra {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WinDirSearchTest : public ::testing::Test {
+class WinDirSearchTest : public testing::WinScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zekra-search-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_ / "SUB");
-    old_cwd_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  WinDirSearchTest() : WinScratchDirTest("zekra-search-") {}
 
   void touch(const std::string& rel, DWORD attributes = 0) {
     std::ofstream(dir_ / rel) << "X\r\n";
@@ -54,9 +42,6 @@ class WinDirSearchTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  fs::path dir_;
-  fs::path old_cwd_;
 };
 
 using Names = std::vector<std::string>;

@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/win_scratch_dir_test.h"
 
 namespace zekra {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WinFilesTest : public ::testing::Test {
+class WinFilesTest : public testing::WinScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zekra-files-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_ / "SUB");
-    old_cwd_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  WinFilesTest() : WinScratchDirTest("zekra-files-") {}
 
   std::string path(const std::string& rel) const { return (dir_ / rel).string(); }
 
@@ -52,9 +40,6 @@ class WinFilesTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  fs::path dir_;
-  fs::path old_cwd_;
 };
 
 using Names = std::vector<std::string>;
