@@ -45,6 +45,29 @@ std::size_t ordinary_run(const char* p, std::size_t n) {
   return n;
 }
 
+// The bytes that the pass over keyword-free lines stops at, sixteen at a time: a byte below
+// 0x20 (line end, tab, carriage return, end of file, or another control byte) or the first
+// byte of a pair "LL" or "OC". The pairs need the byte after the sixteen.
+constexpr std::size_t kStep = 16;
+using Lanes = unsigned char __attribute__((vector_size(kStep)));
+using Words = std::uint64_t __attribute__((vector_size(kStep)));
+
+// The index of the first stop byte of p[0..16), or 16 when there is none.
+std::size_t first_stop(const char* p) {
+  Lanes x, y;
+  std::memcpy(&x, p, kStep);
+  std::memcpy(&y, p + 1, kStep);
+  const Lanes stop = (x < 0x20) | ((x == 'L') & (y == 'L')) | ((x == 'O') & (y == 'C'));
+  const Words w = reinterpret_cast<Words>(stop);  // each stop lane is 0xFF
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (w[i] == 0) continue;
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(w[i])
+                                                                : std::countl_zero(w[i]);
+    return i * 8 + static_cast<std::size_t>(bits) / 8;
+  }
+  return kStep;
+}
+
 // Refills the buffer; false when no byte is left.
 bool refill(SrcReader& r) {
   if (r.at_end) return false;
@@ -73,6 +96,7 @@ bool next_record(SrcReader& r) {
       std::memset(out + k, ' ', kSrcLineWidth - k);
       r.pos += k + end;
       r.src_line_used = k;
+      r.line_start = true;
       return true;
     }
   }
@@ -85,6 +109,7 @@ bool next_record(SrcReader& r) {
       ++r.pos;
       std::memset(out + col, ' ', kSrcLineWidth - col);
       r.src_line_used = col;
+      r.line_start = true;
       return true;
     }
     if (c == '\r') {
@@ -99,6 +124,7 @@ bool next_record(SrcReader& r) {
     // A full record with more of the line to come: the rest forms the next record.
     if (col == kSrcLineWidth) {
       r.src_line_used = col;
+      r.line_start = false;
       return true;
     }
     started = true;
@@ -132,6 +158,49 @@ void start_src_reader(SrcReader& r, ByteSource& source) {
   r.src_end_sw = '0';
   r.pos = r.len = 0;
   r.at_end = false;
+  r.line_start = true;
+}
+
+void pass_keyword_free_lines(SrcReader& r) {
+  if (!r.line_start) return;
+  const char* b = r.buf;
+  std::size_t line = r.pos;  // start of the line being passed over
+  std::size_t mark = line;   // a position whose column is known ...
+  std::size_t mark_col = 0;  // ... and that column, 0-based (tabs move it on)
+  std::size_t k = line;
+  while (k + kStep + 1 <= r.len) {
+    const std::size_t lane = first_stop(b + k);
+    if (lane == kStep) {
+      k += kStep;
+      continue;
+    }
+    const std::size_t e = k + lane;
+    const char c = b[e];
+    if (c == 'L' || c == 'O') break;  // a pair: this line goes the full way
+    if (c == '\t') {
+      const std::size_t col = mark_col + (e - mark);
+      if (col >= kSrcLineWidth) break;  // the tab would begin a second record
+      mark_col = (col / 8 + 1) * 8;
+      mark = k = e + 1;
+      continue;
+    }
+    std::size_t next = 0;  // where the next line begins, when this one ends at e
+    if (c == '\n') {
+      next = e + 1;
+    } else if (c == '\r' && b[e + 1] == '\n') {
+      next = e + 2;
+    } else if (c == '\r' || c == kEndOfFile) {
+      break;  // a carriage return inside the line, or the end of the file
+    } else {
+      k = e + 1;  // any other control byte is an ordinary byte of the line
+      continue;
+    }
+    if (mark_col + (e - mark) > kSrcLineWidth) break;  // more than one record
+    ++r.src_line_no;
+    line = mark = k = next;
+    mark_col = 0;
+  }
+  r.pos = line;
 }
 
 void remove_comments(Field<kSrcLineWidth>& line) {

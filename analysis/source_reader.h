@@ -24,6 +24,7 @@ struct SrcReader {
   std::size_t pos;                // next byte of buf to take
   std::size_t len;                // bytes held in buf
   bool at_end;                    // the source is exhausted, failed or met 0x1A
+  bool line_start;                // pos is at the start of a line, not inside a long one
 };
 
 // Starts reading a new source: line number 0, end switch "0", nothing buffered.
@@ -35,6 +36,11 @@ void read_src_line(SrcReader& r);
 // As read_src_line, but leaves the comments in place: for a caller that removes them
 // only from the lines it goes on to analyse.
 void read_src_record(SrcReader& r);
+
+// Counts, without forming them, the buffered lines ahead that make one record each and
+// hold no "LL" and no "OC" (so neither "CALL" nor "PROC"), as read_src_record would count
+// them. Stops before the first line that may hold either, or that needs the record walk.
+void pass_keyword_free_lines(SrcReader& r);
 
 // Blanks every comment "/*...*/" that opens by column 68 and closes by column 72.
 void remove_comments(Field<kSrcLineWidth>& line);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,110 @@ TEST(SourceReaderTest, StartAgainForTheNextSource) {
   EXPECT_EQ(r->src_line.whole(), rec(" X"));
   read_src_line(*r);
   EXPECT_EQ(r->src_end_sw, '1');
+}
+
+struct NumberedRecord {
+  std::uint64_t line_no;
+  std::string bytes;
+  bool operator==(const NumberedRecord&) const = default;
+};
+
+// Every record of bytes with its number, read whole or with the keyword-free lines passed
+// over first, as the statement scan reads.
+std::vector<NumberedRecord> records_of(const std::string& bytes, std::size_t chunk, bool pass,
+                                       std::uint64_t* end_line_no) {
+  auto r = std::make_unique<SrcReader>();
+  MemorySource source(bytes, chunk);
+  start_src_reader(*r, source);
+  std::vector<NumberedRecord> out;
+  for (;;) {
+    if (pass) pass_keyword_free_lines(*r);
+    read_src_record(*r);
+    if (r->src_end_sw == '1') break;
+    out.push_back({r->src_line_no, std::string(r->src_line.whole())});
+  }
+  *end_line_no = r->src_line_no;
+  return out;
+}
+
+bool holds_pair(const std::string& record) {
+  return record.find("LL") != std::string::npos || record.find("OC") != std::string::npos;
+}
+
+// What passing over must keep: the records that remain are those of the whole read, with
+// the same numbers, in the same order, and every record left out holds no "LL" and no "OC".
+// Returns how many were left out.
+std::size_t check_pass_over(const std::string& bytes, std::size_t chunk) {
+  std::uint64_t whole_end = 0, passed_end = 0;
+  const auto whole = records_of(bytes, chunk, false, &whole_end);
+  const auto passed = records_of(bytes, chunk, true, &passed_end);
+  EXPECT_EQ(passed_end, whole_end);
+  std::size_t i = 0;
+  for (const NumberedRecord& w : whole) {
+    if (i < passed.size() && passed[i] == w) {
+      ++i;
+      continue;
+    }
+    EXPECT_FALSE(holds_pair(w.bytes)) << "record " << w.line_no << " passed over: " << w.bytes;
+  }
+  EXPECT_EQ(i, passed.size()) << "a record that the whole read does not give";
+  return whole.size() - passed.size();
+}
+
+TEST(SourceReaderTest, PassingOverKeywordFreeLines) {
+  struct Case {
+    const char* what;
+    std::string line;  // one line, repeated to fill more than a buffer
+    bool passed;       // its records are passed over
+  };
+  const Case cases[] = {
+      {"a plain line", " A = B + 1;\n", true},
+      {"an empty line", "\n", true},
+      {"CR LF", " A = 1;\r\n", true},
+      {"a tab", "\tA = 1;\n", true},
+      {"80 columns with a tab", "\t" + std::string(72, 'X') + "\n", true},
+      {"81 columns with a tab", "\t" + std::string(73, 'X') + "\n", false},
+      {"80 bytes and CR LF", std::string(80, 'X') + "\r\n", true},
+      {"81 bytes", std::string(81, 'X') + "\n", false},
+      {"a tab that begins column 81", std::string(80, 'X') + "\tY\n", false},
+      {"a CALL", " CALL A;\n", false},
+      {"a PROC", " A: PROC;\n", false},
+      {"LL in columns 73 and 74", std::string(72, 'X') + "LL\n", false},
+      {"a CR joins L and L", " CAL\rL A;\n", false},
+      {"a tab parts L and L", " L\tL;\n", true},
+      {"a NUL is an ordinary byte", std::string(" A\0B;\n", 6), true},
+      {"0x1A", " A\x1A;\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    while (bytes.size() < (1u << 17)) bytes += c.line;
+    for (std::size_t chunk : {std::size_t{7}, std::size_t{1} << 16}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
+      const std::size_t left_out = check_pass_over(bytes, chunk);
+      if (chunk < 64) continue;  // too few bytes at hand to pass over any line
+      if (c.passed)
+        EXPECT_GT(left_out, 0u);
+      else
+        EXPECT_EQ(left_out, 0u);
+    }
+  }
+}
+
+TEST(SourceReaderTest, PassingOverRandomLines) {
+  // Bytes from a small alphabet that makes pairs, tabs, CRs and long lines common.
+  const char alphabet[] = {'L', 'O', 'C', 'A', ' ', ' ', '\t', '\r', '\n', '\n', '\x1A', '\0'};
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 3000;
+    const unsigned spread = 1 + rng() % (sizeof alphabet - 1);  // how many kinds may occur
+    for (std::size_t i = 0; i < size; ++i) {
+      // Mostly ordinary letters, so that lines grow long enough to matter.
+      bytes += rng() % 4 ? static_cast<char>('D' + rng() % 8) : alphabet[rng() % spread];
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    check_pass_over(bytes, 1 + rng() % 100);
+  }
 }
 
 // Places text at a 1-based column of an otherwise blank record.

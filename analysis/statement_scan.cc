@@ -91,6 +91,7 @@ void scan_source(SrcReader& r, ScanState& s, LinkTbl& t, const HideTbl& hide, By
     return f;
   }();
   for (;;) {
+    pass_keyword_free_lines(r);
     read_src_record(r);
     if (r.src_end_sw == '1') return;
     if (!may_hold_keyword(r.src_line, r.src_line_used)) continue;
