@@ -94,6 +94,9 @@ class Step:
     def run(self):
         if self.before:
             self.before()
+        # What earlier runs wrote goes to the disk now, untimed, rather than by the kernel's
+        # writeback in the middle of a timed run.
+        os.sync()
         return run_once(self.cmd, self.cwd, self.stdout)
 
 
