@@ -11,7 +11,9 @@ system time, is less moved by other work on the machine. Before each run the fil
 previous run wrote are removed (untimed), so that zekra creates its reports as cp and cat
 create their copies, instead of replacing files of the same names. (Replacing is slower: on
 ext4 a rename onto an existing file starts writing the new file's data out at once. So is a
-first run in a directory that never held reports, which has to grow.) Peak resident memory is
+first run in a directory that never held reports, which has to grow.) Then everything written
+so far is synced to the disk (untimed), so that no timed run pays for an earlier one's
+writeback. Peak resident memory is
 the largest ru_maxrss of the zekra runs of a row. The corpora go to a temporary directory
 (or --work DIR, where they are kept and reused); nothing is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
