@@ -13,9 +13,9 @@ create their copies, instead of replacing files of the same names. (Replacing is
 ext4 a rename onto an existing file starts writing the new file's data out at once. So is a
 first run in a directory that never held reports, which has to grow.) Then everything written
 so far is synced to the disk (untimed), so that no timed run pays for an earlier one's
-writeback. Peak resident memory is
-the largest ru_maxrss of the zekra runs of a row. The corpora go to a temporary directory
-(or --work DIR, where they are kept and reused); nothing is written into the repository.
+writeback. Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
+corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
+is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
 """
 
