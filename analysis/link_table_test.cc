@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/link_records_test.h"
+
 namespace zekra {
 namespace {
 
@@ -20,29 +22,6 @@ NameField name(std::string_view text) {
   NameField f;
   f.set(text);
   return f;
-}
-
-// One record as the readers see it.
-struct Rec {
-  std::string proc;
-  std::string callee;
-  std::string line;
-  std::string count;
-  bool operator==(const Rec&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rec& r) {
-  return os << "(" << r.proc << "|" << r.callee << "|" << r.line << "|" << r.count << ")";
-}
-
-std::vector<Rec> records(const LinkTbl& t) {
-  std::vector<Rec> out;
-  for (int n = 1; n <= link_used_value(t); ++n) {
-    const LinkSlot& s = t.slot[n];
-    out.push_back({std::string(s.link_proc.upto_space()), std::string(s.link_callee.upto_space()),
-                   std::string(s.link_line.whole()), std::string(s.link_count.whole())});
-  }
-  return out;
 }
 
 bool slot_is_free(const LinkSlot& s) {

@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/link_records_test.h"
+
 namespace zekra {
 namespace {
 
 // "内部テーブルオーバー" and its line end.
 constexpr std::string_view kOverflowLine =
     "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B\n";
-
-struct Rec {
-  std::string proc;
-  std::string callee;
-  std::string line;
-  std::string count;
-  bool operator==(const Rec&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rec& r) {
-  return os << "(" << r.proc << "|" << r.callee << "|" << r.line << "|" << r.count << ")";
-}
 
 // Everything one scan leaves behind.
 struct Scanned {
@@ -50,14 +40,7 @@ Scanned scan(const std::string& bytes, std::size_t chunk = 1 << 16,
   start_src_reader(*r, source);
   scan_source(*r, s, *t, hide, console);
 
-  Scanned out{{}, console.bytes, r->src_line_no};
-  for (int n = 1; n <= link_used_value(*t); ++n) {
-    const LinkSlot& slot = t->slot[n];
-    out.recs.push_back({std::string(slot.link_proc.upto_space()),
-                        std::string(slot.link_callee.upto_space()),
-                        std::string(slot.link_line.whole()), std::string(slot.link_count.whole())});
-  }
-  return out;
+  return {records(*t), console.bytes, r->src_line_no};
 }
 
 std::string sp(std::size_t n) {

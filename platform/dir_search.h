@@ -23,7 +23,11 @@ enum class SearchStatus { kFound, kNoMore, kFailed };
 SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view& name);
 
 // kFound with the next name, or kNoMore.
-SearchStatus find_next(DirSearch& s, std::string_view& name);
+inline SearchStatus find_next(DirSearch& s, std::string_view& name) {
+  if (s.next >= s.names.size()) return SearchStatus::kNoMore;
+  name = s.names[s.next++];
+  return SearchStatus::kFound;
+}
 
 // The path as the operating system takes it: on POSIX systems every "\" becomes "/"; Windows
 // takes it unchanged.

@@ -35,10 +35,4 @@ SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view
   return SearchStatus::kFound;
 }
 
-SearchStatus find_next(DirSearch& s, std::string_view& name) {
-  if (s.next >= s.names.size()) return SearchStatus::kNoMore;
-  name = s.names[s.next++];
-  return SearchStatus::kFound;
-}
-
 }  // namespace zekra

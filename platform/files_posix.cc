@@ -122,24 +122,6 @@ bool ReportFile::flush() {
   return true;
 }
 
-bool ReportFile::write(const char* data, std::size_t n) {
-  if (fd_ < 0 || error_ != 0) return false;
-  if (n <= sizeof buf_ - len_) {  // the usual case: it fits beside what is buffered
-    std::memcpy(buf_ + len_, data, n);
-    len_ += n;
-    return true;
-  }
-  while (n > 0) {
-    if (len_ == sizeof buf_ && !flush()) return false;
-    const std::size_t k = n < sizeof buf_ - len_ ? n : sizeof buf_ - len_;
-    std::memcpy(buf_ + len_, data, k);
-    len_ += k;
-    data += k;
-    n -= k;
-  }
-  return true;
-}
-
 bool ReportFile::close() {
   if (fd_ < 0) return error_ == 0;
   bool ok = error_ == 0 && flush();
