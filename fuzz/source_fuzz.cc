@@ -16,8 +16,9 @@
 #include "driver/command_line.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference.h"
-#include "report/write_report.h"
+#include "io/memory_io_test.h"
 #include "report/report_line.h"
+#include "report/write_report.h"
 #include "tree/expand_tree.h"
 
 // Input layout:

@@ -2,7 +2,7 @@
 // terminal and in large blocks otherwise. Nothing is ever written to standard error.
 #pragma once
 
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
 
 namespace zekra {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/memory_io_test.h"
 #include "report/write_report.h"
 
 namespace zekra::testing {
