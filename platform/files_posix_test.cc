@@ -376,11 +376,23 @@ TEST_F(FilesTest, LargeReportAndBackslashPath) {
 
 TEST_F(FilesTest, AbandonedReportLeavesTheEarlierOne) {
   put("A.ZKT", "EARLIER\r\n");
+  const std::string half = "HALF OF A LONGER REPORT";  // longer: written to disk at once
   ReportFile r;
   ASSERT_TRUE(r.create(path("A.ZKT")));
-  EXPECT_TRUE(r.write("HALF", 4));
+  EXPECT_TRUE(r.write(half.data(), half.size()));
+  EXPECT_EQ(names().size(), 2u);
   r.abandon();
   EXPECT_FALSE(r.is_open());
+  EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+
+  // A report whose owner ends unfinished is abandoned the same way.
+  {
+    auto owner = std::make_unique<ReportFile>();
+    ASSERT_TRUE(owner->create(path("A.ZKT")));
+    EXPECT_TRUE(owner->write(half.data(), half.size()));
+    EXPECT_EQ(names().size(), 2u);
+  }
   EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
 }
