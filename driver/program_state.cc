@@ -10,8 +10,10 @@ namespace zekra {
 void start_program(ProgramState& p) {
   start_command_line(p.cmd, p.hide_tbl);
   p.loop.source_name.fill();
-  p.loop.source_path.fill();
-  p.loop.report_path.fill();
+  p.loop.source_path.len = 0;
+  p.loop.report_path.len = 0;
+  p.written.paths.clear();
+  p.written.files.clear();
   p.loop.more_files_sw = '1';
   p.loop.first_search_sw = '1';
   p.reader.src_end_sw = '0';

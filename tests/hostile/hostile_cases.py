@@ -174,9 +174,11 @@ CASES = [
          [CUT_NAME.decode(), "/T"],
          console=[used(40)] + [shown(l) for l in cut_lines()],
          created={"C" * 28 + ".ZKT": report(CUT_NAME, 40, cut_lines())}),
-    # Only the first 32 bytes of the target count; the 35-byte name found keeps 32 bytes.
-    Case("argument_of_300_bytes", {"A" * 31 + ".PLI": SMALL}, ["A" * 31 + "*" + "B" * 268],
-         console=[not_open(b"35")], status=2),
+    # Only the first 128 bytes of the command-line text count, so the target ends after 96
+    # of the B's; the 127-byte name found is opened whole and the heading keeps 32 bytes.
+    Case("argument_of_300_bytes", {"A" * 31 + "B" * 96: SMALL}, ["A" * 31 + "*" + "B" * 268],
+         console=[used(2), shown(b"A"), shown(LAST + b"B")],
+         created={"A" * 31 + "B" * 96 + ".ZKT": report(b"A" * 31 + b"B", 2, small_lines())}),
     Case("pattern_with_dot_dot", {"SRC/A.PLI": SMALL, "RUN": DIR}, ["..\\SRC\\*.PLI"],
          cwd="RUN", console=[used(2), shown(b"A"), shown(LAST + b"B")],
          created={"SRC/A.ZKT": report(b"A.PLI", 2, small_lines())}),
@@ -209,10 +211,6 @@ CASES = [
          ["*.PLI"], fsize=100000, status=2,
          stopped_in=[used(981)] + [shown(l) for l in wide_lines()],
          console=[report_error(b"W.ZKT", b"File too large")]),
-    Case("report_would_replace_source_same_path", {"A" * 32: SMALL, "B.PLI": SMALL}, ["*"],
-         status=2,
-         console=[replaces_source(b"A" * 32), used(2), shown(b"A"), shown(LAST + b"B")],
-         created={"B.ZKT": report(b"B.PLI", 2, small_lines())}),
     Case("report_would_replace_source_hard_link", {"X.PLI": SMALL, "X.ZKT": ("link", "X.PLI")},
          ["X.PLI"], status=2, console=[replaces_source(b"X.PLI")]),
 ] + [
