@@ -107,7 +107,8 @@ void next_source(ProgramState& p) {
 
 void process_files(ProgramState& p) {
   FileLoop& f = p.loop;
-  while (f.more_files_sw == '1' && !p.ended) {
+  // A console that cannot be written ends the run before the next step; end_run says why.
+  while (f.more_files_sw == '1' && !p.ended && !p.console.failed()) {
     next_source(p);
     if (f.more_files_sw == '0' || p.ended) return;
 
@@ -144,6 +145,11 @@ void process_files(ProgramState& p) {
     const bool written =
         write_report(p.report, p.tree, p.link_tbl, f.source_name, p.cmd.tag_jump_sw);
     p.source_file.close();
+    if (p.console.failed()) {
+      p.report_file.abandon();
+      p.ended = true;
+      return;
+    }
     if (!written) {
       p.report_file.abandon();
       show_report_error(p);

@@ -35,7 +35,11 @@ void close_files(ProgramState& p) {
 
 int end_run(ProgramState& p) {
   close_files(p);
-  flush_console();
+  // Standard output that cannot be written is the one thing said on standard error.
+  if (!p.console.flush() || p.console.failed()) {
+    p.console.show_failure();
+    p.return_status = 2;
+  }
   return p.return_status;
 }
 

@@ -76,7 +76,8 @@ void start_program(ProgramState& p);
 // Closes the source and abandons an unfinished report, if either is open.
 void close_files(ProgramState& p);
 
-// Ends the run: closes what is open, writes out the console and returns the exit status.
+// Ends the run: closes what is open, writes out the console and returns the exit status,
+// 2 when the console could not be written.
 int end_run(ProgramState& p);
 
 // The whole run for the given command-line text; returns the exit status.
