@@ -6,6 +6,16 @@
 #include <cstring>
 
 namespace zekra {
+namespace {
+
+// Shows all 150 bytes of the line; a console that cannot be written stops the report too.
+bool show(ReportState& r) {
+  if (!r.console->write(r.report_line.b, kReportLineWidth) || !r.console->write("\n", 1))
+    r.file_failed = true;
+  return !r.file_failed;
+}
+
+}  // namespace
 
 void append_cut(ReportState& r, std::string_view piece) {
   if (r.line_ptr < 1 || r.line_ptr > kReportLineWidth) return;
@@ -43,13 +53,11 @@ bool write_first(ReportState& r, std::size_t n) {
 }
 
 bool show_and_write_line(ReportState& r) {
-  show_line(*r.console, r.report_line.whole());
-  return write_line(r);
+  return show(r) && write_line(r);
 }
 
 bool show_and_write_first(ReportState& r, std::size_t n) {
-  show_line(*r.console, r.report_line.whole());
-  return write_first(r, n);
+  return show(r) && write_first(r, n);
 }
 
 }  // namespace zekra
