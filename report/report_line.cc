@@ -47,7 +47,7 @@ bool write_line(ReportState& r) {
 
 bool write_first(ReportState& r, std::size_t n) {
   if (r.file_failed) return false;
-  if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
+  if (!r.report_sink->write(r.report_line.b, n) || !r.report_sink->write("\r\n", 2))
     r.file_failed = true;
   return !r.file_failed;
 }

@@ -19,7 +19,7 @@ struct ReportState {
   std::uint16_t root_slot;              // slot considered as a root
   char interrupt_sw;                    // "1" once a tree stopped at the depth limit
   bool file_failed;                     // a write to the report file (or the console) failed
-  ByteSink* report_file;                // bound once: where report lines go
+  ByteSink* report_sink;                // bound once: where report lines go
   ByteSink* console;                    // bound once: where messages and lines are shown
 };
 
