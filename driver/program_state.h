@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "report/report_line.h"
-#include "tree/expand_tree.h"
+#include "report/expand_tree.h"
 
 namespace zekra {
 
