@@ -16,7 +16,7 @@
 #include "platform/file_id.h"
 #include "platform/files.h"
 #include "report/report_line.h"
-#include "tree/expand_tree.h"
+#include "report/expand_tree.h"
 
 namespace zekra {
 

@@ -26,6 +26,12 @@ void append_cut(ReportState& r, std::string_view piece) {
   r.line_ptr += static_cast<unsigned>(n);
 }
 
+void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5>& line) {
+  char prefix[kTagJumpWidth];
+  std::memset(prefix, ' ', sizeof prefix);
+  append(r, {prefix, static_cast<std::size_t>(store_tag_jump(prefix, source_name, line) - prefix)});
+}
+
 bool write_line(ReportState& r) {
   if (r.file_failed) return false;
   // Trailing spaces go eight at a time; in the last eight that are not all spaces, the
