@@ -18,8 +18,8 @@
 #include "fuzz/reference.h"
 #include "io/memory_io_test.h"
 #include "report/report_line.h"
+#include "report/expand_tree.h"
 #include "report/write_report.h"
-#include "tree/expand_tree.h"
 
 // Input layout:
 //   byte 0  bits 0-4: source name length - 1 (1 to 32 bytes); bits 5-7: read piece size

@@ -1,5 +1,6 @@
 // The console: standard output through the C library's buffer, line by line on a
-// terminal and in large blocks otherwise. Nothing is ever written to standard error.
+// terminal and in large blocks otherwise. Standard error gets one line only: the reason why
+// standard output itself could not be written.
 #pragma once
 
 #include "io/byte_io.h"
@@ -8,13 +9,21 @@ namespace zekra {
 
 class Console final : public ByteSink {
  public:
+  // False once standard output could not be written.
   bool write(const char* data, std::size_t n) override;
+  // Writes out whatever is still buffered; false when that fails.
+  bool flush();
+  // True once a write or a flush has failed.
+  bool failed() const { return error_ != 0; }
+  // Shows "zekra: write error: " and the system's reason for the failure on standard error.
+  void show_failure() const;
+
+ private:
+  bool fail();
+  int error_ = 0;  // the system's error number of the first failure; 0 while there is none
 };
 
 // Sets the console's buffering; called once before anything is shown.
 void start_console();
-
-// Writes out whatever the console still holds.
-void flush_console();
 
 }  // namespace zekra
