@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "analysis/word_scan.h"
+
 namespace zekra {
 namespace {
 
@@ -45,27 +47,18 @@ std::size_t ordinary_run(const char* p, std::size_t n) {
   return n;
 }
 
-// The bytes that the pass over keyword-free lines stops at, sixteen at a time: a byte below
+// The bytes that the pass over keyword-free lines stops at, eight at a time: a byte below
 // 0x20 (line end, tab, carriage return, end of file, or another control byte) or the first
-// byte of a pair "LL" or "OC". The pairs need the byte after the sixteen.
-constexpr std::size_t kStep = 16;
-using Lanes = unsigned char __attribute__((vector_size(kStep)));
-using Words = std::uint64_t __attribute__((vector_size(kStep)));
+// byte of a pair "LL" or "OC". The pairs need the byte after the eight.
+constexpr std::size_t kStep = words::kWordBytes;
 
-// The index of the first stop byte of p[0..16), or 16 when there is none.
+// The index of the first stop byte of p[0..8), or 8 when there is none.
 std::size_t first_stop(const char* p) {
-  Lanes x, y;
-  std::memcpy(&x, p, kStep);
-  std::memcpy(&y, p + 1, kStep);
-  const Lanes stop = (x < 0x20) | ((x == 'L') & (y == 'L')) | ((x == 'O') & (y == 'C'));
-  const Words w = reinterpret_cast<Words>(stop);  // each stop lane is 0xFF
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (w[i] == 0) continue;
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(w[i])
-                                                                : std::countl_zero(w[i]);
-    return i * 8 + static_cast<std::size_t>(bits) / 8;
-  }
-  return kStep;
+  using namespace words;
+  const Word x = load(p), y = load(p + 1);
+  const Word stop =
+      bytes_below_space(x) | pairs_equal(x, y, 'L', 'L') | pairs_equal(x, y, 'O', 'C');
+  return stop == 0 ? kStep : first_flagged(stop);
 }
 
 // Refills the buffer; false when no byte is left.
