@@ -65,7 +65,10 @@ class Diagnostics {
     std::string text;
     if (order < paths_.size()) {
       text = paths_[order];
-      if (d.line > 0) text += ":" + std::to_string(d.line);
+      if (d.line > 0) {
+        text += ':';
+        text += std::to_string(d.line);
+      }
       text += ": ";
     }
     text += d.message;
@@ -106,7 +109,10 @@ bool write_view(const program::Model& model, const program::Part& part,
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
                      bool& out_failed) {
   if (!format_ready(options.format)) {
-    say(err, std::string("--format=") + format_name(options.format) + " is not available yet");
+    std::string text = "--format=";
+    text += format_name(options.format);
+    text += " is not available yet";
+    say(err, text);
     return kTrouble;
   }
   int status = 0;
@@ -188,9 +194,12 @@ int program_main(int argc, char** argv) {
       status = run_program_form(options, console, err, out_failed);
       break;
   }
-  std::string reason;
-  if (!finish_console(reason) || out_failed) {
-    say(err, "write error: " + (reason.empty() ? std::string("standard output") : reason));
+  if (!console.flush() || out_failed) {
+    if (console.failed()) {
+      console.show_failure();
+    } else {
+      say(err, "write error: standard output");
+    }
     status = kTrouble;
   }
   return status;
