@@ -82,7 +82,9 @@ std::uint32_t NameTable::intern(std::string_view spelling) {
   std::size_t at = hash & mask;
   while (const std::uint32_t slot = spelling_slots_[at]) {
     const Spelling& s = spellings_[slot - 1];
-    if (s.hash == hash && s.text == spelling) return slot - 1;
+    if (s.hash == hash && s.text.size() == spelling.size() &&
+        std::memcmp(s.text.data(), spelling.data(), spelling.size()) == 0)
+      return slot - 1;
     at = (at + 1) & mask;
   }
   scratch_.assign(spelling);
