@@ -79,7 +79,8 @@ void SourceBuilder::statement(std::span<Token> tokens) {
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
   if (!st_.uses.empty()) {
     std::vector<Use>& uses = blocks_[static_cast<std::size_t>(block)].uses;
-    for (const NameUse& u : st_.uses) uses.push_back({tokens[u.token].id, use_count_++, u.line, u.call});
+    for (const NameUse& u : st_.uses)
+      uses.push_back({tokens[u.token].id, use_count_++, u.line, u.call});
   }
 
   switch (st_.kind) {

@@ -82,13 +82,13 @@ class SourceBuilder final : public StatementSink {
 
   NameTable& names_;
   std::vector<Diagnostic>& diagnostics_;
-  Statement st_;                      // the statement being looked at
-  std::vector<Procedure> procedures_;  // in heading order
-  std::vector<Block> blocks_;          // in the order they open; block 0 is the source
-  std::uint32_t use_count_ = 0;        // uses so far
-  std::vector<Open> open_;            // the open blocks and groups, innermost last
-  std::vector<Label> labels_;         // the labels of the open ones
-  std::vector<int> label_top_;        // per folded name: its innermost open label record
+  Statement st_;                            // the statement being looked at
+  std::vector<Procedure> procedures_;       // in heading order
+  std::vector<Block> blocks_;               // in the order they open; block 0 is the source
+  std::uint32_t use_count_ = 0;             // uses so far
+  std::vector<Open> open_;                  // the open blocks and groups, innermost last
+  std::vector<Label> labels_;               // the labels of the open ones
+  std::vector<int> label_top_;              // per folded name: its innermost open label record
   bool in_preprocessor_procedure_ = false;  // passing over %NAME: PROC ... %END
 };
 

@@ -12,12 +12,16 @@ namespace zekra::program {
 
 namespace {
 
-constexpr int kFixedRight = 72;  // last column read in fixed form
+constexpr int kFixedRight = 72;   // last column read in fixed form
 constexpr int kSequenceEnd = 80;  // last column of the sequence numbers
 
-int next_tab_column(int col) { return ((col - 1) / 8 + 1) * 8 + 1; }
+int next_tab_column(int col) {
+  return ((col - 1) / 8 + 1) * 8 + 1;
+}
 
-bool is_blank(char c) { return c == ' ' || (static_cast<unsigned char>(c) < 0x20); }
+bool is_blank(char c) {
+  return c == ' ' || (static_cast<unsigned char>(c) < 0x20);
+}
 
 // Columns the line takes, trailing spaces not counted.
 int width_of(std::string_view line) {
@@ -59,8 +63,8 @@ bool is_process_line(std::string_view line, std::size_t* word_at) {
     if (fold(rest.substr(0, 7)) != "PROCESS") continue;
     if (rest.size() > 7) {
       const char c = fold_byte(rest[7]);
-      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-          c == '#' || c == '@')
+      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#' ||
+          c == '@')
         continue;
     }
     if (word_at) *word_at = at;
@@ -96,9 +100,10 @@ bool process_margins(std::string_view line, Margins& out) {
   const std::string folded = fold(line);
   for (std::size_t at = 0; at < folded.size(); ++at) {
     const char c = folded[at];
-    const bool starts = (c == 'M') && (at == 0 || !((folded[at - 1] >= 'A' && folded[at - 1] <= 'Z') ||
-                                                     (folded[at - 1] >= '0' && folded[at - 1] <= '9') ||
-                                                     folded[at - 1] == '_'));
+    const bool starts =
+        (c == 'M') &&
+        (at == 0 || !((folded[at - 1] >= 'A' && folded[at - 1] <= 'Z') ||
+                      (folded[at - 1] >= '0' && folded[at - 1] <= '9') || folded[at - 1] == '_'));
     if (!starts) continue;
     std::size_t p = at;
     if (folded.compare(p, 7, "MARGINS") == 0)

@@ -23,9 +23,9 @@ struct OuterName {
 // A call site before node indexes are known.
 struct PendingCall {
   std::uint32_t order;  // place among its source's uses
-  int from;  // flat procedure number, or -1 for the implicit MAIN of its source
-  int to;    // flat procedure number, or -(external index + 1), or the name index below
-  int external_name;  // while the source is linked: the name of its external callee, or -1
+  int from;             // flat procedure number, or -1 for the implicit MAIN of its source
+  int to;               // flat procedure number, or -(external index + 1), or the name index below
+  int external_name;    // while the source is linked: the name of its external callee, or -1
   int source;
   int line;
   CallKind kind;
@@ -45,8 +45,7 @@ void hide_names(Model& model, const std::vector<std::string>& hide,
         found = true;
         break;
       }
-    if (!found)
-      diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
+    if (!found) diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
   }
   if (hidden_names.empty()) return;
   const std::size_t count = model.nodes.size();
@@ -160,11 +159,10 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
         const auto [it, added] =
             program.emplace(fold(name), OuterName{flat, static_cast<int>(s), line});
         if (added || it->second.source == static_cast<int>(s)) return;
-        diagnostics.push_back(
-            {static_cast<int>(s), line,
-             name + " is also defined at " +
-                 model.sources[static_cast<std::size_t>(it->second.source)].path + ":" +
-                 std::to_string(it->second.line) + "; that one counts"});
+        diagnostics.push_back({static_cast<int>(s), line,
+                               name + " is also defined at " +
+                                   model.sources[static_cast<std::size_t>(it->second.source)].path +
+                                   ":" + std::to_string(it->second.line) + "; that one counts"});
       };
       define(procs[p].name, procs[p].line);
       for (std::size_t e = 0; e < procs[p].entries.size(); ++e)
@@ -194,8 +192,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     auto external_name = [&](std::uint32_t n) {
       if (external_of[n] < 0) {
         std::string folded = fold(src.names[n]);
-        const auto [it, added] =
-            external_index.emplace(folded, static_cast<int>(externals.size()));
+        const auto [it, added] = external_index.emplace(folded, static_cast<int>(externals.size()));
         if (added) {
           externals.push_back(src.names[n]);
           external_folded.push_back(std::move(folded));
@@ -241,11 +238,11 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     const auto by_order = [](const PendingCall& a, const PendingCall& b) {
       return a.order < b.order;
     };
-    if (!std::is_sorted(first, pending.end(), by_order))
-      std::sort(first, pending.end(), by_order);
+    if (!std::is_sorted(first, pending.end(), by_order)) std::sort(first, pending.end(), by_order);
     // External names are numbered in the order of their first call site.
     for (auto it = first; it != pending.end(); ++it)
-      if (it->external_name >= 0) it->to = external_name(static_cast<std::uint32_t>(it->external_name));
+      if (it->external_name >= 0)
+        it->to = external_name(static_cast<std::uint32_t>(it->external_name));
   }
 
   // Nodes: per source its implicit MAIN, then its procedures; then the external names.

@@ -31,20 +31,20 @@ enum class UseTarget : std::uint8_t {
 
 // One use: a CALL or a function reference that is, or may turn out to be, a call site.
 struct UseRecord {
-  std::uint32_t order = 0;                 // its place among the source's uses
-  int caller = -1;                         // procedure index in the source, -1 for none
-  UseTarget target = UseTarget::kLocal;    // what value means
-  std::uint32_t value = 0;                 // procedure index or index into names
-  int line = 0;                            // the line of CALL or of the name
-  bool function = false;                   // a function reference, not a CALL
+  std::uint32_t order = 0;               // its place among the source's uses
+  int caller = -1;                       // procedure index in the source, -1 for none
+  UseTarget target = UseTarget::kLocal;  // what value means
+  std::uint32_t value = 0;               // procedure index or index into names
+  int line = 0;                          // the line of CALL or of the name
+  bool function = false;                 // a function reference, not a CALL
 };
 
 struct ParsedSource {
-  Margins margins;                           // the columns read as source text
-  std::vector<ParsedProcedure> procedures;   // in heading order
-  std::vector<std::string> names;            // the spellings that uses refer to
-  std::string uses;                          // the uses, encoded (see UseWriter), by block
-  std::size_t use_count = 0;                 // how many uses the stream holds
+  Margins margins;                          // the columns read as source text
+  std::vector<ParsedProcedure> procedures;  // in heading order
+  std::vector<std::string> names;           // the spellings that uses refer to
+  std::string uses;                         // the uses, encoded (see UseWriter), by block
+  std::size_t use_count = 0;                // how many uses the stream holds
 };
 
 // Appends uses to a stream: per use one byte (target, function, caller changed), then the
@@ -72,7 +72,8 @@ class UseWriter {
 
  private:
   static std::uint64_t zigzag(std::int64_t v) {
-    return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1 : static_cast<std::uint64_t>(v) << 1;
+    return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1
+                 : static_cast<std::uint64_t>(v) << 1;
   }
   static void number(char* buf, std::size_t& n, std::uint64_t v) {
     while (v >= 0x80) {

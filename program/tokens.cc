@@ -48,7 +48,9 @@ constexpr std::array<bool, 256> make_name_bytes(bool number) {
 constexpr std::array<bool, 256> kNameByte = make_name_bytes(false);
 constexpr std::array<bool, 256> kNumberByte = make_name_bytes(true);
 
-inline unsigned char byte(const char* p) { return static_cast<unsigned char>(*p); }
+inline unsigned char byte(const char* p) {
+  return static_cast<unsigned char>(*p);
+}
 
 // Counts the line ends in [p, e).
 int count_lines(const char* p, const char* e) {
@@ -132,7 +134,7 @@ int Tokenizer::feed(std::string_view piece, int line) {
         while (p < e && kNameByte[byte(p)]) ++p;
         const std::string_view text(s, static_cast<std::size_t>(p - s));
         push({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text),
-                           TokenKind::kName, 0});
+              TokenKind::kName, 0});
         break;
       }
       case kDigit: {
