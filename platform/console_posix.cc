@@ -1,8 +1,11 @@
 // Console output on POSIX systems.
-// A write error (a closed pipe, a full disk) is not reported: the console has no console.
+// The report form does not report a write error (a closed pipe, a full disk); the program
+// form asks finish_console at its end.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/console.h"
 
@@ -31,6 +34,17 @@ void start_console() {
 
 void flush_console() {
   std::fflush(stdout);
+}
+
+bool finish_console(std::string& reason) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  reason = std::strerror(errno ? errno : EIO);
+  return false;
+}
+
+bool ErrorConsole::write(const char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 }  // namespace zekra

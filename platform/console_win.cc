@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,17 @@ void start_console() {
 
 void flush_console() {
   std::fflush(stdout);
+}
+
+bool finish_console(std::string& reason) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  reason = std::strerror(errno ? errno : EIO);
+  return false;
+}
+
+bool ErrorConsole::write(const char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 }  // namespace zekra

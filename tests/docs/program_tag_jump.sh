@@ -4,7 +4,7 @@
 # Every jump must land on the line that the tree line names.
 # Usage: program_tag_jump.sh vim|emacs ZEKRA
 . "$(dirname "$0")/lib.sh"
-editor=$1 zekra=$2
+editor=$1 zekra=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 here=$(cd "$(dirname "$0")/program_jump" && pwd)
 
 cp -R "$here/src" "$work/src"
