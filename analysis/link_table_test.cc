@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/link_records_test.h"
+#include "io/memory_io_test.h"
 
 namespace zekra {
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "io/memory_io_test.h"
+
 namespace zekra {
 namespace {
 

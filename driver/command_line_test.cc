@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "io/memory_io_test.h"
+
 namespace zekra {
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "report/report_file.h"
+#include "report/write_report.h"
 
 namespace zekra {
 namespace {

@@ -22,7 +22,7 @@ void start_program(ProgramState& p) {
   clear_link_tbl(p.link_tbl);
   p.report.interrupt_sw = '0';
   p.report.file_failed = false;
-  p.report.report_file = &p.report_file;
+  p.report.report_sink = &p.report_file;
   p.report.console = &p.console;
   p.return_status = 0;
   p.ended = false;

@@ -16,7 +16,7 @@
 #include "platform/file_id.h"
 #include "platform/files.h"
 #include "report/report_line.h"
-#include "tree/expand_tree.h"
+#include "report/expand_tree.h"
 
 namespace zekra {
 
@@ -53,6 +53,17 @@ struct WrittenReports {
   std::unordered_set<FileId, FileIdHash> files;  // the files on disk they became
 };
 
+// Everything of a run lives in ProgramState, one static aggregate made in zekra_main, with
+// three kinds of exception, each kept where it is because something outside the state must
+// reach it or outlive it:
+// - the search list of c_GETFNAME (driver/getfname.cc): the external routine takes only its
+//   four arguments and keeps the list of matches from one call to the next itself;
+// - the temporary report's name (platform/files.cc): the signal handler, and on Windows the
+//   console event handler on a thread of its own, has no argument by which to find the state;
+//   the two share it through an atomic flag. The temporary names' serial number is there too;
+// - the console's buffer and its terminal flag (platform/console_*.cc): standard output is
+//   the C library's stream and is written out at the process's exit, after every object of
+//   the program has ended, so its buffer lives as long as the process.
 struct ProgramState {
   CommandLine cmd;             // the run's settings
   HideTbl hide_tbl;            // the procedures left out

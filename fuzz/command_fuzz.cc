@@ -11,6 +11,7 @@
 #include "driver/command_line.h"
 #include "driver/file_loop.h"
 #include "fuzz/fuzz_check.h"
+#include "io/memory_io_test.h"
 #include "platform/arguments.h"
 #include "platform/dir_search.h"
 

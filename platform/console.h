@@ -3,7 +3,7 @@
 // standard output itself could not be written.
 #pragma once
 
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
 
 namespace zekra {
 

@@ -27,6 +27,12 @@ void append_cut(ReportState& r, std::string_view piece) {
   r.line_ptr += static_cast<unsigned>(n);
 }
 
+void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5>& line) {
+  char prefix[kTagJumpWidth];
+  std::memset(prefix, ' ', sizeof prefix);
+  append(r, {prefix, static_cast<std::size_t>(store_tag_jump(prefix, source_name, line) - prefix)});
+}
+
 bool write_line(ReportState& r) {
   if (r.file_failed) return false;
   // Trailing spaces go eight at a time; the first eight from the end that are not all spaces
@@ -45,7 +51,7 @@ bool write_line(ReportState& r) {
 
 bool write_first(ReportState& r, std::size_t n) {
   if (r.file_failed) return false;
-  if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
+  if (!r.report_sink->write(r.report_line.b, n) || !r.report_sink->write("\r\n", 2))
     r.file_failed = true;
   return !r.file_failed;
 }

@@ -1,5 +1,6 @@
 // The report line: the one 150-byte record every report line is built in, the rule by
-// which pieces are appended to it, and the write that puts it into the report file.
+// which pieces are appended to it, the tag-jump prefix that starts root and tree lines, and
+// the write that puts the line into the report file.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct ReportState {
   std::uint16_t root_slot;              // slot considered as a root
   char interrupt_sw;                    // "1" once a tree stopped at the depth limit
   bool file_failed;                     // a write to the report file (or the console) failed
-  ByteSink* report_file;                // bound once: where report lines go
+  ByteSink* report_sink;                // bound once: where report lines go
   ByteSink* console;                    // bound once: where messages and lines are shown
 };
 
@@ -41,6 +42,20 @@ inline void append(ReportState& r, std::string_view piece) {
   if (!piece.empty()) std::memcpy(r.report_line.b + (r.line_ptr - 1), piece.data(), piece.size());
   r.line_ptr += static_cast<unsigned>(piece.size());
 }
+
+// The tag-jump prefix: source name, a space, five-digit line, two spaces; at most this wide.
+inline constexpr std::size_t kTagJumpWidth = kNameWidth + 8;
+
+// Stores the tag-jump prefix from o on, into bytes that are spaces already; returns its end.
+inline char* store_tag_jump(char* o, const NameField& source_name, const Field<5>& line) {
+  const std::string_view name = source_name.upto_space();
+  std::memcpy(o, name.data(), name.size());
+  std::memcpy(o + name.size() + 1, line.b, 5);
+  return o + name.size() + 8;
+}
+
+// Appends the tag-jump prefix.
+void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5>& line);
 
 // Writes the line without its trailing spaces and with CR LF; false once a write failed.
 bool write_line(ReportState& r);

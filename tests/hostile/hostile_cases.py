@@ -206,6 +206,12 @@ CASES = [
     Case("report_cannot_be_created", {"SRC/A.PLI": SMALL, "SRC/B.PLI": SMALL}, ["SRC/*.PLI"],
          modes={"SRC": 0o555}, as_user=True, status=2,
          console=[report_error(b"SRC/A.ZKT", b"Permission denied")]),
+    # An unchanged report is not replaced, but a directory that takes no new file fails the
+    # run as for any report, before anything of the source is shown.
+    Case("unchanged_report_in_directory_that_takes_no_file",
+         {"SRC/A.PLI": SMALL, "SRC/A.ZKT": report(b"A.PLI", 2, small_lines())}, ["SRC/*.PLI"],
+         modes={"SRC": 0o555}, as_user=True, status=2,
+         console=[report_error(b"SRC/A.ZKT", b"Permission denied")]),
     Case("report_name_is_a_directory",
          {"A.PLI": SMALL, "A.ZKT": DIR, "A.ZKT/keep": b"x", "B.PLI": SMALL}, ["*.PLI"], status=2,
          console=[used(2), shown(b"A"), shown(LAST + b"B"),

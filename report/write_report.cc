@@ -1,6 +1,6 @@
 // Heading line and usage message of a report, and the empty report of a source
 // in which nothing was recognised.
-#include "report/report_file.h"
+#include "report/write_report.h"
 
 namespace zekra {
 

@@ -1,6 +1,6 @@
 // Tests of the call-tree expansion: order of the lines, the sibling rule, descent, a
 // subtree under two callers, recursion and the depth limit of 20 levels.
-#include "tree/expand_tree.h"
+#include "report/expand_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The five steps of the expansion: line, descent, next sibling, back up, depth limit.
 // The tree is never built in memory; the walk relies on the link table's order alone.
-#include "tree/expand_tree.h"
+#include "report/expand_tree.h"
 
-#include "tree/tree_line.h"
+#include "report/tree_line.h"
 
 namespace zekra {
 namespace {

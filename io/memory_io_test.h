@@ -1,42 +1,14 @@
-// Byte sources and sinks: how the reader gets a source and where reports and the console go.
-// The in-memory forms let tests and the fuzzer drive every stage without touching a file.
+// In-memory byte sources and sinks, so that tests and the fuzz targets drive every stage
+// without touching a file or the console.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "io/byte_io.h"
+
 namespace zekra {
-
-// Something bytes are read from, in order.
-class ByteSource {
- public:
-  // Fills up to cap bytes of buf; returns the count, 0 at the end, -1 on a read error.
-  virtual long read(char* buf, std::size_t cap) = 0;
-
- protected:
-  ~ByteSource() = default;
-};
-
-// Something bytes are written to, in order.
-class ByteSink {
- public:
-  // Returns false once a write has failed; later writes are dropped.
-  virtual bool write(const char* data, std::size_t n) = 0;
-
- protected:
-  ~ByteSink() = default;
-};
-
-inline bool write_text(ByteSink& sink, std::string_view text) {
-  return sink.write(text.data(), text.size());
-}
-
-// Shows text on the console and ends the console line.
-inline void show_line(ByteSink& console, std::string_view text) {
-  console.write(text.data(), text.size());
-  console.write("\n", 1);
-}
 
 // A source over bytes held in memory, handed out in pieces of at most chunk bytes.
 class MemorySource final : public ByteSource {

@@ -1,6 +1,6 @@
 // Tests of the tree line: repeat markers, the tag-jump line number (declaration or CALL),
 // and the cut at byte 150 of a deep line with a long source name.
-#include "tree/tree_line.h"
+#include "report/tree_line.h"
 
 #include <gtest/gtest.h>
 

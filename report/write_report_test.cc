@@ -1,47 +1,24 @@
 // Tests of the report stage of one source: the empty report, the usage line and heading
 // with their four-digit count, the end marker, and a report file that fails.
-#include "report/report_file.h"
+#include "report/write_report.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
+#include <vector>
+
+#include "report/report_fixture_test.h"
 
 namespace zekra {
 namespace {
 
-struct Fixture {
-  std::unique_ptr<LinkTbl> t = std::make_unique<LinkTbl>();
-  std::unique_ptr<TreeState> tr = std::make_unique<TreeState>();
-  ReportState rep{};
-  MemorySink file, console;
-  HideTbl hide;
-  char src_end_sw = '0';
-
-  explicit Fixture(std::size_t file_limit = static_cast<std::size_t>(-1)) : file(file_limit) {
-    clear_link_tbl(*t);
-    for (auto& e : hide.entry) e.fill();
-    rep.report_file = &file;
-    rep.console = &console;
-  }
-  void add(const std::string& proc, const std::string& callee, std::uint64_t line) {
-    NameField p, c;
-    p.set(proc);
-    c.set(callee);
-    MemorySink ignored;
-    add_link(*t, hide, p, c, line, src_end_sw, ignored);
-  }
-  bool write(const std::string& source) {
-    NameField name;
-    name.set(source);
-    return write_report(rep, *tr, *t, name, '0');
-  }
-};
+using testing::Add;
+using testing::Fixture;
 
 TEST(WriteReportTest, SourceWithoutStructure) {
-  Fixture f;
-  EXPECT_TRUE(f.write("EMPTY.PLI"));
+  Fixture f({});
+  EXPECT_TRUE(f.write("EMPTY.PLI", '0'));
   EXPECT_EQ(f.console.bytes, "-- NOT STRACTURE SOURCE --\n");
   EXPECT_EQ(f.file.bytes, "");
   EXPECT_EQ(f.t->link_used.whole(), "0000");
@@ -49,11 +26,11 @@ TEST(WriteReportTest, SourceWithoutStructure) {
 }
 
 TEST(WriteReportTest, UsageLineHeadingAndEndMarker) {
-  Fixture f;
-  f.add("A", "", 1);
-  for (int i = 0; i < 6; ++i) f.add("A", "X" + std::to_string(i), 2 + i);
-  f.add("A", "X0", 20);  // a repeat does not raise the count
-  EXPECT_TRUE(f.write("PROG01.PLI"));
+  std::vector<Add> adds = {{"A", "", 1}};
+  for (int i = 0; i < 6; ++i) adds.push_back({"A", "X" + std::to_string(i), 2u + i});
+  adds.push_back({"A", "X0", 20});  // a repeat does not raise the count
+  Fixture f(adds);
+  EXPECT_TRUE(f.write("PROG01.PLI", '0'));
   const std::string console_head = "======= Used number of LINK-TBL =0007/1000\n";
   EXPECT_EQ(f.console.bytes.substr(0, console_head.size()), console_head);
   const std::string heading = "PROG01.PLI ====== Used number of LINK-TBL =0007/1000\r\n";
@@ -68,11 +45,11 @@ TEST(WriteReportTest, UsageLineHeadingAndEndMarker) {
 }
 
 TEST(WriteReportTest, FullTableAndA32ByteSourceName) {
-  Fixture f;
-  f.add("A", "", 1);
-  for (int i = 2; i <= 1000; ++i) f.add("A", "C" + std::to_string(i), i);
+  std::vector<Add> adds = {{"A", "", 1}};
+  for (int i = 2; i <= 1000; ++i) adds.push_back({"A", "C" + std::to_string(i), unsigned(i)});
+  Fixture f(adds);
   const std::string source = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01.PLI";
-  EXPECT_TRUE(f.write(source));
+  EXPECT_TRUE(f.write(source, '0'));
   const std::string heading = source + " ====== Used number of LINK-TBL =1000/1000\r\n";
   EXPECT_EQ(f.file.bytes.substr(0, heading.size()), heading);
   EXPECT_EQ(heading.size(), 74u + 2);
@@ -83,13 +60,9 @@ TEST(WriteReportTest, FullTableAndA32ByteSourceName) {
 TEST(WriteReportTest, FailingReportFileStopsTheReport) {
   // Room for the heading and the first root line only.
   const std::string heading = "S.PLI ====== Used number of LINK-TBL =0005/1000\r\n";
-  Fixture f(heading.size() + 3);
-  f.add("A", "", 1);
-  f.add("A", "B", 2);
-  f.add("A", "C", 3);
-  f.add("D", "", 4);
-  f.add("D", "E", 5);
-  EXPECT_FALSE(f.write("S.PLI"));
+  Fixture f({{"A", "", 1}, {"A", "B", 2}, {"A", "C", 3}, {"D", "", 4}, {"D", "E", 5}},
+            heading.size() + 3);
+  EXPECT_FALSE(f.write("S.PLI", '0'));
   EXPECT_TRUE(f.rep.file_failed);
   EXPECT_EQ(f.file.bytes, heading + "A\r\n");
   // The console stops with the line whose write failed.
