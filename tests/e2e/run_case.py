@@ -8,6 +8,7 @@ Exit status: 0 all cases passed, 1 a case failed, 77 every case was skipped.
 """
 
 import argparse
+import json
 import os
 import re
 import shlex
@@ -105,16 +106,43 @@ def read_config(case):
 
 
 def read_args(case):
+    """The runs of a case: a list of (arguments as bytes, POSIX only), from args (one run)
+    or args.table (one run a line)."""
     path = os.path.join(case, "args")
-    if not os.path.exists(path):
-        raise CaseError(f"{case}: no args file")
+    table = os.path.join(case, "args.table")
+    if os.path.exists(path) == os.path.exists(table):
+        raise CaseError(f"{case}: needs exactly one of args, args.table")
+    if os.path.exists(table):
+        return read_args_table(table)
     with open(path, "rb") as f:
         data = f.read()
     if not data:
-        return []
+        return [([], False)]
     if not data.endswith(b"\n"):
         raise CaseError(f"{path}: must end with a line end")
-    return data[:-1].split(b"\n")
+    return [(data[:-1].split(b"\n"), False)]
+
+
+def read_args_table(path):
+    runs = []
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            posix_only = line.startswith("posix-only ")
+            if posix_only:
+                line = line[len("posix-only "):]
+            try:
+                args = json.loads(line)
+            except ValueError as e:
+                raise CaseError(f"{path}:{n}: not a JSON list of strings: {e}")
+            if not isinstance(args, list) or not all(isinstance(a, str) for a in args):
+                raise CaseError(f"{path}:{n}: not a JSON list of strings")
+            runs.append(([os.fsencode(a) for a in args], posix_only))
+    if not runs:
+        raise CaseError(f"{path}: no runs")
+    return runs
 
 
 def tree_of(root):
@@ -292,11 +320,31 @@ def lay_inputs(case, cfg, work):
 
 
 def run_case(case, zekra, launcher, crlf):
-    """Returns (result, message) with result 'pass', 'fail' or 'skip'."""
+    """Returns (result, message) with result 'pass', 'fail' or 'skip': every run of the case
+    in a directory of its own."""
     cfg = read_config(case)
     if launcher and cfg["posix_only"]:
         return "skip", "POSIX-only case under a launcher"
-    args = read_args(case)
+    runs = read_args(case)
+    results = []
+    for args, posix_only in runs:
+        if launcher and posix_only:
+            results.append(("skip", ""))
+            continue
+        result, msg = run_once(case, cfg, args, zekra, launcher, crlf)
+        if len(runs) > 1 and msg:
+            msg = f"arguments {[os.fsdecode(a) for a in args]}:\n  " + msg.replace("\n", "\n  ")
+        results.append((result, msg))
+    msgs = "\n".join(m for _, m in results if m)
+    if any(r == "fail" for r, _ in results):
+        return "fail", msgs
+    if all(r == "skip" for r, _ in results):
+        return "skip", "POSIX-only runs under a launcher"
+    return "pass", msgs
+
+
+def run_once(case, cfg, args, zekra, launcher, crlf):
+    """One run of zekra with args in a fresh directory; returns (result, message)."""
     exp_console, console_lines, end = expected_console(case, crlf)
 
     # An unprivileged user must reach the directory: /tmp, whatever TMPDIR says.
