@@ -16,9 +16,9 @@
 #include "driver/command_line.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference.h"
+#include "report/expand_tree.h"
 #include "report/report_file.h"
 #include "report/report_line.h"
-#include "report/expand_tree.h"
 
 // Input layout:
 //   byte 0  bits 0-4: source name length - 1 (1 to 32 bytes); bits 5-7: read piece size
@@ -30,10 +30,6 @@
 namespace {
 
 using namespace zekra;
-
-// The checks themselves are left out of the coverage feedback: they cost time on every
-// input and their branches say nothing about the program.
-#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
 
 constexpr std::string_view kNames = "PROGRAM1.PLI_ABCDEFGHIJKLMNOPQRS";
 constexpr std::size_t kPieces[8] = {1, 2, 3, 7, 80, 4093, 1 << 16, 1 << 20};
