@@ -19,8 +19,8 @@ struct ReportState {
   NameField last_root;                  // procedure of the root listed last
   std::uint16_t root_slot;              // slot considered as a root
   char interrupt_sw;                    // "1" once a tree stopped at the depth limit
-  bool file_failed;                     // a write to the report file has failed
-  ByteSink* report_file;                // bound once: where report lines go
+  bool file_failed;                     // a write to the report file (or the console) failed
+  ByteSink* report_sink;                // bound once: where report lines go
   ByteSink* console;                    // bound once: where messages and lines are shown
 };
 
@@ -60,7 +60,8 @@ void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5
 // Writes the line without its trailing spaces and with CR LF; false once a write failed.
 bool write_line(ReportState& r);
 
-// Shows all 150 bytes of the line on the console, then writes it to the report.
+// Shows all 150 bytes of the line on the console, then writes it to the report; false once
+// either has failed.
 bool show_and_write_line(ReportState& r);
 
 // write_line and show_and_write_line for a producer that knows that byte n is the last byte

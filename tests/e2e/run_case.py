@@ -274,6 +274,16 @@ def expected_console(case, crlf):
     return None, path, end
 
 
+def expected_stderr(case, crlf):
+    """The expected standard error, raw bytes, or None when it must stay empty."""
+    path = os.path.join(case, "stderr")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    return data.replace(b"\n", b"\r\n") if crlf else data
+
+
 def lay_inputs(case, cfg, work):
     src = os.path.join(case, "in")
     if os.path.isdir(src):
@@ -335,6 +345,7 @@ def run_case(case, zekra, launcher, crlf):
         extra = {}
         if pw is not None:
             extra = {"user": pw.pw_uid, "group": pw.pw_gid, "extra_groups": []}
+        args = [a.replace(b"@DIR@", os.fsencode(work)) for a in args]
         cmd = launcher + [zekra] + [os.fsdecode(a) for a in args]
         try:
             proc = subprocess.run(cmd, cwd=os.path.join(work, cfg["cwd"]),
@@ -353,8 +364,13 @@ def run_case(case, zekra, launcher, crlf):
 
         if proc.returncode != cfg["status"]:
             faults.append(f"exit status {proc.returncode}, expected {cfg['status']}")
-        if proc.stderr:
+        exp_stderr = expected_stderr(case, crlf)
+        if exp_stderr is None and proc.stderr:
             faults.append(f"standard error is not empty: {show(proc.stderr[:300])}")
+        elif exp_stderr is not None:
+            msg = compare_bytes("standard error", exp_stderr, proc.stderr, end)
+            if msg:
+                faults.append(msg)
         if console_lines is not None:
             msg = compare_chosen("console", console_lines, proc.stdout, end)
         else:

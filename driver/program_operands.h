@@ -1,0 +1,22 @@
+// The program form's operands turned into its sources: files as named, directories walked,
+// patterns matched; in operand order, each file once under the path it was first reached by.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zekra {
+
+struct SourceList {
+  std::vector<std::string> paths;     // the sources, in order
+  std::vector<std::string> warnings;  // "PATH: message" lines, in operand order
+  bool unmatched = false;             // an operand named nothing and matched nothing
+  bool unreadable = false;            // a directory below an operand could not be read
+};
+
+// True for a name that ends in ".pli" or ".pl1" in any letter case.
+bool is_source_name(std::string_view name);
+
+SourceList expand_operands(const std::vector<std::string>& operands);
+
+}  // namespace zekra
