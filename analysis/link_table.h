@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "analysis/field.h"
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
 
 namespace zekra {
 

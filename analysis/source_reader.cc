@@ -90,8 +90,15 @@ bool next_record(SrcReader& r) {
   if (r.len - r.pos > kSrcLineWidth + 1) {
     const char* from = r.buf + r.pos;
     const std::size_t k = ordinary_run(from, kSrcLineWidth + 1);
-    const std::size_t end = from[k] == '\n' ? 1 : (from[k] == '\r' && from[k + 1] == '\n') ? 2 : 0;
-    if (k <= kSrcLineWidth && end != 0) {
+    std::size_t end = 0;       // the bytes of the line end; 0 when the line does not end at k
+    if (k <= kSrcLineWidth) {  // then from[k + 1] is still one of the bytes buffered
+      if (from[k] == '\n') {
+        end = 1;
+      } else if (from[k] == '\r' && from[k + 1] == '\n') {
+        end = 2;
+      }
+    }
+    if (end != 0) {
       std::memcpy(out, from, kSrcLineWidth);
       std::memset(out + k, ' ', kSrcLineWidth - k);
       r.pos += k + end;

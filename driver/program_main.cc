@@ -46,7 +46,10 @@ class Diagnostics {
     std::string text;
     if (order < paths_.size()) {
       text = paths_[order];
-      if (d.line > 0) text += ":" + std::to_string(d.line);
+      if (d.line > 0) {
+        text += ':';
+        text += std::to_string(d.line);
+      }
       text += ": ";
     }
     text += d.message;
@@ -165,9 +168,12 @@ int program_main(int argc, char** argv) {
       status = run_program_form(options, console, err, out_failed);
       break;
   }
-  std::string reason;
-  if (!finish_console(reason) || out_failed) {
-    say(err, "write error: " + (reason.empty() ? std::string("standard output") : reason));
+  if (!console.flush() || out_failed) {
+    if (console.failed()) {
+      console.show_failure();
+    } else {
+      say(err, "write error: standard output");
+    }
     status = kTrouble;
   }
   return status;

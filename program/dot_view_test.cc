@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "io/memory_io_test.h"
 #include "program/model_builder_test.h"
 #include "program/views.h"
 

@@ -132,7 +132,7 @@ TEST(SelectPart, ALongChainIsWalkedWithoutRecursion) {
   std::vector<std::string> names;
   std::vector<std::pair<int, int>> calls;
   for (int i = 0; i < kLength; ++i) {
-    names.push_back("P" + std::to_string(i));
+    names.push_back(std::string(1, 'P').append(std::to_string(i)));
     if (i > 0) calls.push_back({i - 1, i});
   }
   const Model m = model_of(names, {}, calls, {0});

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "report/report_file.h"
+#include "io/memory_io_test.h"
+#include "report/write_report.h"
 
 namespace zekra::testing {
 
@@ -63,7 +64,10 @@ struct Fixture {
   MemorySink file;                                                // the report file
   MemorySink console;                                             // the console
 
-  explicit Fixture(const std::vector<Add>& adds) {
+  // file_limit: the report file fails once it would hold more bytes.
+  explicit Fixture(const std::vector<Add>& adds,
+                   std::size_t file_limit = static_cast<std::size_t>(-1))
+      : file(file_limit) {
     clear_link_tbl(*t);
     HideTbl hide;
     for (auto& e : hide.entry) e.fill();
@@ -75,7 +79,7 @@ struct Fixture {
       c.set(a.callee);
       add_link(*t, hide, p, c, a.line, src_end_sw, ignored);
     }
-    rep.report_file = &file;
+    rep.report_sink = &file;
     rep.console = &console;
   }
 

@@ -6,6 +6,16 @@
 #include <cstring>
 
 namespace zekra {
+namespace {
+
+// Shows all 150 bytes of the line; a console that cannot be written stops the report too.
+bool show(ReportState& r) {
+  if (!r.console->write(r.report_line.b, kReportLineWidth) || !r.console->write("\n", 1))
+    r.file_failed = true;
+  return !r.file_failed;
+}
+
+}  // namespace
 
 void append_cut(ReportState& r, std::string_view piece) {
   if (r.line_ptr < 1 || r.line_ptr > kReportLineWidth) return;
@@ -14,6 +24,12 @@ void append_cut(ReportState& r, std::string_view piece) {
   if (n == 0) return;
   std::memcpy(r.report_line.b + (r.line_ptr - 1), piece.data(), n);
   r.line_ptr += static_cast<unsigned>(n);
+}
+
+void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5>& line) {
+  char prefix[kTagJumpWidth];
+  std::memset(prefix, ' ', sizeof prefix);
+  append(r, {prefix, static_cast<std::size_t>(store_tag_jump(prefix, source_name, line) - prefix)});
 }
 
 bool write_line(ReportState& r) {
@@ -37,19 +53,17 @@ bool write_line(ReportState& r) {
 
 bool write_first(ReportState& r, std::size_t n) {
   if (r.file_failed) return false;
-  if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
+  if (!r.report_sink->write(r.report_line.b, n) || !r.report_sink->write("\r\n", 2))
     r.file_failed = true;
   return !r.file_failed;
 }
 
 bool show_and_write_line(ReportState& r) {
-  show_line(*r.console, r.report_line.whole());
-  return write_line(r);
+  return show(r) && write_line(r);
 }
 
 bool show_and_write_first(ReportState& r, std::size_t n) {
-  show_line(*r.console, r.report_line.whole());
-  return write_first(r, n);
+  return show(r) && write_first(r, n);
 }
 
 }  // namespace zekra
