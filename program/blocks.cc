@@ -1,6 +1,7 @@
 // Blocks and groups, declarations and the source's own part of name lookup.
 #include "program/blocks.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zekra::program {
@@ -9,17 +10,18 @@ namespace {
 
 constexpr std::string_view kMainName = "MAIN";
 
-bool is_op(const std::vector<Token>& t, std::size_t i, char c) {
+bool is_op(std::span<const Token> t, std::size_t i, char c) {
   return i < t.size() && t[i].kind == TokenKind::kOperator && t[i].op == c;
 }
 
 }  // namespace
 
 void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, int procedure) {
-  decls_.push_back({block, names_.folded_of(spelling), kind, procedure});
+  blocks_[static_cast<std::size_t>(block)].decls.push_back(
+      {names_.folded_of(spelling), kind, procedure});
 }
 
-void SourceBuilder::open(const std::vector<Token>& tokens, int block, int procedure) {
+void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
   const std::size_t from = labels_.size();
   const std::size_t depth = open_.size();
   for (std::uint32_t l : st_.labels) {
@@ -40,7 +42,7 @@ void SourceBuilder::close_top() {
   open_.pop_back();
 }
 
-void SourceBuilder::end(const std::vector<Token>& tokens) {
+void SourceBuilder::end(std::span<const Token> tokens) {
   const int line = tokens[st_.keyword].line;
   if (open_.empty()) {
     diagnostics_.push_back({-1, line, "END closes nothing"});
@@ -61,7 +63,7 @@ void SourceBuilder::end(const std::vector<Token>& tokens) {
   close_top();
 }
 
-void SourceBuilder::statement(std::vector<Token>& tokens) {
+void SourceBuilder::statement(std::span<Token> tokens) {
   if (in_preprocessor_procedure_) {
     if (is_op(tokens, 0, '%') && tokens.size() > 1 && tokens[1].kind == TokenKind::kName &&
         names_.folded_of(tokens[1].id) == kwEnd)
@@ -75,8 +77,11 @@ void SourceBuilder::statement(std::vector<Token>& tokens) {
   }
   const int block = open_.empty() ? 0 : open_.back().block;
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
-  for (const NameUse& u : st_.uses)
-    uses_.push_back({tokens[u.token].id, block, procedure, u.line, u.call});
+  if (!st_.uses.empty()) {
+    std::vector<Use>& uses = blocks_[static_cast<std::size_t>(block)].uses;
+    for (const NameUse& u : st_.uses)
+      uses.push_back({tokens[u.token].id, use_count_++, u.line, u.call});
+  }
 
   switch (st_.kind) {
     case StatementKind::kHeading: {
@@ -98,8 +103,8 @@ void SourceBuilder::statement(std::vector<Token>& tokens) {
       p.block = static_cast<int>(blocks_.size());
       // An outer procedure is declared in the source block, also inside PACKAGE or BEGIN.
       p.declared_in = procedure < 0 ? 0 : block;
-      blocks_.push_back(block);
       const int index = static_cast<int>(procedures_.size());
+      blocks_.emplace_back(block, index);
       declare(p.declared_in, p.name, DeclKind::kProcedure, index);
       for (std::uint32_t e : p.entries) declare(p.declared_in, e, DeclKind::kProcedure, index);
       for (std::uint32_t param : st_.parameters)
@@ -111,7 +116,7 @@ void SourceBuilder::statement(std::vector<Token>& tokens) {
     }
     case StatementKind::kBegin: {
       const int opened = static_cast<int>(blocks_.size());
-      blocks_.push_back(block);
+      blocks_.emplace_back(block, procedure);
       open(tokens, opened, procedure);
       break;
     }
@@ -147,102 +152,28 @@ void SourceBuilder::statement(std::vector<Token>& tokens) {
 void SourceBuilder::finish(ParsedSource& out) {
   open_.clear();
   labels_.clear();
-  const std::size_t block_count = blocks_.size();
   const std::size_t folded_count = names_.folded_count();
-
-  // Declarations and uses grouped by block, each group in source order.
-  auto group = [block_count](const auto& items, std::vector<std::size_t>& begin) {
-    begin.assign(block_count + 1, 0);
-    for (const auto& it : items) ++begin[static_cast<std::size_t>(it.block) + 1];
-    for (std::size_t b = 0; b < block_count; ++b) begin[b + 1] += begin[b];
-    std::vector<std::size_t> order(items.size());
-    std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
-    for (std::size_t i = 0; i < items.size(); ++i)
-      order[fill[static_cast<std::size_t>(items[i].block)]++] = i;
-    return order;
-  };
-  std::vector<std::size_t> decl_begin;
-  std::vector<std::size_t> use_begin;
-  const std::vector<std::size_t> decl_order = group(decls_, decl_begin);
-  const std::vector<std::size_t> use_order = group(uses_, use_begin);
 
   // The source's outer procedures by name, for names declared ENTRY.
   std::vector<int> outer(folded_count, -1);
-  for (const Decl& d : decls_)
-    if (d.block == 0 && d.kind == DeclKind::kProcedure && outer[d.folded] < 0)
-      outer[d.folded] = d.procedure;
+  for (const Decl& d : blocks_[0].decls)
+    if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
 
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
-  // declaration along the chain is kept in top, with what it replaced in undo.
+  // declaration along the chain is kept in top (block, index), with what it replaced in undo.
+  struct Ref {
+    int block;
+    int index;
+  };
   struct Undo {
     std::uint32_t folded;
-    int before;
+    Ref before;
   };
-  std::vector<int> top(folded_count, -1);
+  std::vector<Ref> top(folded_count, Ref{-1, -1});
   std::vector<Undo> undo;
   std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
-  // Per use: what it stands for, and its procedure or name; kept only when it may call.
-  struct Result {
-    bool kept;
-    UseTarget target;
-    std::uint32_t value;  // procedure index or spelling
-  };
-  std::vector<Result> results(uses_.size());
-  for (std::size_t b = 0; b < block_count; ++b) {
-    while (!chain.empty() && chain.back().first != blocks_[b]) {
-      while (undo.size() > chain.back().second) {
-        top[undo.back().folded] = undo.back().before;
-        undo.pop_back();
-      }
-      chain.pop_back();
-    }
-    chain.push_back({static_cast<int>(b), undo.size()});
-    for (std::size_t k = decl_begin[b]; k < decl_begin[b + 1]; ++k) {
-      const std::size_t d = decl_order[k];
-      const Decl& decl = decls_[d];
-      const int current = top[decl.folded];
-      if (current >= 0 && decls_[static_cast<std::size_t>(current)].block == decl.block) {
-        // Declared twice in one block: procedure over entry over variable, first of equals.
-        if (decl.kind > decls_[static_cast<std::size_t>(current)].kind)
-          top[decl.folded] = static_cast<int>(d);
-        continue;
-      }
-      undo.push_back({decl.folded, current});
-      top[decl.folded] = static_cast<int>(d);
-    }
-    for (std::size_t k = use_begin[b]; k < use_begin[b + 1]; ++k) {
-      const std::size_t u = use_order[k];
-      const Use& use = uses_[u];
-      const std::uint32_t folded = names_.folded_of(use.spelling);
-      const int d = top[folded];
-      Result r{true, UseTarget::kLocal, 0};
-      if (d < 0) {
-        r.target = use.call ? UseTarget::kProgramOrExternal : UseTarget::kProgramOnly;
-        r.value = use.spelling;
-      } else {
-        const Decl& decl = decls_[static_cast<std::size_t>(d)];
-        if (decl.kind == DeclKind::kProcedure) {
-          r.value = static_cast<std::uint32_t>(decl.procedure);
-        } else if (decl.kind == DeclKind::kEntry) {
-          if (outer[folded] >= 0) {
-            r.value = static_cast<std::uint32_t>(outer[folded]);
-          } else {
-            r.target = UseTarget::kProgramOrExternal;
-            r.value = use.spelling;
-          }
-        } else if (use.call) {
-          r.target = UseTarget::kExternal;
-          r.value = use.spelling;
-        } else {
-          r.kept = false;
-        }
-      }
-      results[u] = r;
-    }
-  }
-
-  // The stream, in source order, with the spellings it needs numbered as they come.
+  // Spellings that the stream refers to, numbered as they come.
   std::vector<int> name_index(names_.spelling_count(), -1);
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
@@ -253,13 +184,58 @@ void SourceBuilder::finish(ParsedSource& out) {
     return static_cast<std::uint32_t>(n);
   };
   UseWriter writer(out);
-  for (std::size_t u = 0; u < uses_.size(); ++u) {
-    const Result& r = results[u];
-    if (!r.kept) continue;
-    const Use& use = uses_[u];
-    const std::uint32_t value = r.target == UseTarget::kLocal ? r.value : name_of(r.value);
-    writer.add({use.caller, r.target, value, use.line, !use.call});
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const Block& block = blocks_[b];
+    while (!chain.empty() && chain.back().first != block.parent) {
+      while (undo.size() > chain.back().second) {
+        top[undo.back().folded] = undo.back().before;
+        undo.pop_back();
+      }
+      chain.pop_back();
+    }
+    chain.push_back({static_cast<int>(b), undo.size()});
+    for (std::size_t k = 0; k < block.decls.size(); ++k) {
+      const Decl& decl = block.decls[k];
+      Ref& current = top[decl.folded];
+      if (current.block == static_cast<int>(b)) {
+        // Declared twice in one block: procedure over entry over variable, first of equals.
+        if (decl.kind > block.decls[static_cast<std::size_t>(current.index)].kind)
+          current.index = static_cast<int>(k);
+        continue;
+      }
+      undo.push_back({decl.folded, current});
+      current = {static_cast<int>(b), static_cast<int>(k)};
+    }
+    for (const Use& use : block.uses) {
+      const std::uint32_t folded = names_.folded_of(use.spelling);
+      const Ref d = top[folded];
+      UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
+      if (d.block < 0) {
+        r.target = use.call ? UseTarget::kProgramOrExternal : UseTarget::kProgramOnly;
+        r.value = name_of(use.spelling);
+      } else {
+        const Decl& decl =
+            blocks_[static_cast<std::size_t>(d.block)].decls[static_cast<std::size_t>(d.index)];
+        if (decl.kind == DeclKind::kProcedure) {
+          r.value = static_cast<std::uint32_t>(decl.procedure);
+        } else if (decl.kind == DeclKind::kEntry) {
+          if (outer[folded] >= 0) {
+            r.value = static_cast<std::uint32_t>(outer[folded]);
+          } else {
+            r.target = UseTarget::kProgramOrExternal;
+            r.value = name_of(use.spelling);
+          }
+        } else if (use.call) {
+          r.target = UseTarget::kExternal;
+          r.value = name_of(use.spelling);
+        } else {
+          continue;
+        }
+      }
+      writer.add(r);
+    }
   }
+
   out.uses.shrink_to_fit();
 
   out.procedures.reserve(procedures_.size());

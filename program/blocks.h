@@ -20,10 +20,10 @@ class SourceBuilder final : public StatementSink {
  public:
   SourceBuilder(NameTable& names, std::vector<Diagnostic>& diagnostics)
       : names_(names), diagnostics_(diagnostics) {
-    blocks_.push_back(-1);
+    blocks_.emplace_back(-1, -1);
   }
 
-  void statement(std::vector<Token>& tokens) override;
+  void statement(std::span<Token> tokens) override;
   // Closes what is still open, resolves the uses and fills out (margins aside).
   void finish(ParsedSource& out);
 
@@ -43,7 +43,6 @@ class SourceBuilder final : public StatementSink {
   };
   // A name declared in a block.
   struct Decl {
-    int block;             // the declaring block
     std::uint32_t folded;  // the folded name
     DeclKind kind;         // what it declares
     int procedure;         // for a procedure: its index
@@ -51,10 +50,17 @@ class SourceBuilder final : public StatementSink {
   // A name used where it may be a call or function reference.
   struct Use {
     std::uint32_t spelling;  // the name as written
-    int block;               // the block it is looked up from
-    int caller;              // the procedure the statement belongs to, or -1
+    std::uint32_t order;     // its place among the source's uses
     int line;                // line of CALL or of the name
     bool call;               // right after CALL
+  };
+  // A block: the source, a procedure or a BEGIN block, with what is declared and used in it.
+  struct Block {
+    Block(int parent_block, int procedure) : parent(parent_block), caller(procedure) {}
+    int parent;               // the enclosing block, or -1 for the source
+    int caller;               // the procedure its statements belong to, or -1
+    std::vector<Decl> decls;  // declared directly in it, in source order
+    std::vector<Use> uses;    // looked up from it, in source order
   };
   // An open block or group.
   struct Open {
@@ -69,21 +75,20 @@ class SourceBuilder final : public StatementSink {
     std::size_t depth;     // index of its entry in open_
   };
 
-  void open(const std::vector<Token>& tokens, int block, int procedure);
+  void open(std::span<const Token> tokens, int block, int procedure);
   void close_top();
-  void end(const std::vector<Token>& tokens);
+  void end(std::span<const Token> tokens);
   void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
 
   NameTable& names_;
   std::vector<Diagnostic>& diagnostics_;
-  Statement st_;                      // the statement being looked at
-  std::vector<Procedure> procedures_;  // in heading order
-  std::vector<int> blocks_;           // parent of each block; block 0 is the source
-  std::vector<Decl> decls_;           // every declaration, in source order
-  std::vector<Use> uses_;             // every use, in source order
-  std::vector<Open> open_;            // the open blocks and groups, innermost last
-  std::vector<Label> labels_;         // the labels of the open ones
-  std::vector<int> label_top_;        // per folded name: its innermost open label record
+  Statement st_;                            // the statement being looked at
+  std::vector<Procedure> procedures_;       // in heading order
+  std::vector<Block> blocks_;               // in the order they open; block 0 is the source
+  std::uint32_t use_count_ = 0;             // uses so far
+  std::vector<Open> open_;                  // the open blocks and groups, innermost last
+  std::vector<Label> labels_;               // the labels of the open ones
+  std::vector<int> label_top_;              // per folded name: its innermost open label record
   bool in_preprocessor_procedure_ = false;  // passing over %NAME: PROC ... %END
 };
 

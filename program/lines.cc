@@ -1,6 +1,7 @@
 // Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision.
 #include "program/lines.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,12 +12,16 @@ namespace zekra::program {
 
 namespace {
 
-constexpr int kFixedRight = 72;  // last column read in fixed form
+constexpr int kFixedRight = 72;   // last column read in fixed form
 constexpr int kSequenceEnd = 80;  // last column of the sequence numbers
 
-int next_tab_column(int col) { return ((col - 1) / 8 + 1) * 8 + 1; }
+int next_tab_column(int col) {
+  return ((col - 1) / 8 + 1) * 8 + 1;
+}
 
-bool is_blank(char c) { return c == ' ' || (static_cast<unsigned char>(c) < 0x20); }
+bool is_blank(char c) {
+  return c == ' ' || (static_cast<unsigned char>(c) < 0x20);
+}
 
 // Columns the line takes, trailing spaces not counted.
 int width_of(std::string_view line) {
@@ -29,9 +34,16 @@ int width_of(std::string_view line) {
   return col - 1;
 }
 
-// The characters of columns from..to (1-based, inclusive), tabs as spaces, missing as spaces.
-std::string columns_of(std::string_view line, int from, int to) {
-  std::string out(static_cast<std::size_t>(to - from + 1), ' ');
+// The characters of columns from..to (1-based, inclusive, at most 8 of them), tabs as
+// spaces, missing as spaces.
+std::string_view columns_of(std::string_view line, int from, int to, char (&out)[8]) {
+  std::memset(out, ' ', sizeof out);
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) {
+    const auto begin = static_cast<std::size_t>(from - 1);
+    for (std::size_t i = begin; i < line.size() && i < static_cast<std::size_t>(to); ++i)
+      out[i - begin] = line[i];
+    return std::string_view(out, static_cast<std::size_t>(to - from + 1));
+  }
   int col = 1;
   for (char c : line) {
     if (col > to) break;
@@ -39,7 +51,7 @@ std::string columns_of(std::string_view line, int from, int to) {
     if (c != '\t' && col >= from) out[static_cast<std::size_t>(col - from)] = c;
     col = next;
   }
-  return out;
+  return std::string_view(out, static_cast<std::size_t>(to - from + 1));
 }
 
 // True when the line is a PROCESS line: *PROCESS or %PROCESS beginning in column 1 or 2.
@@ -51,8 +63,8 @@ bool is_process_line(std::string_view line, std::size_t* word_at) {
     if (fold(rest.substr(0, 7)) != "PROCESS") continue;
     if (rest.size() > 7) {
       const char c = fold_byte(rest[7]);
-      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-          c == '#' || c == '@')
+      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#' ||
+          c == '@')
         continue;
     }
     if (word_at) *word_at = at;
@@ -88,9 +100,10 @@ bool process_margins(std::string_view line, Margins& out) {
   const std::string folded = fold(line);
   for (std::size_t at = 0; at < folded.size(); ++at) {
     const char c = folded[at];
-    const bool starts = (c == 'M') && (at == 0 || !((folded[at - 1] >= 'A' && folded[at - 1] <= 'Z') ||
-                                                     (folded[at - 1] >= '0' && folded[at - 1] <= '9') ||
-                                                     folded[at - 1] == '_'));
+    const bool starts =
+        (c == 'M') &&
+        (at == 0 || !((folded[at - 1] >= 'A' && folded[at - 1] <= 'Z') ||
+                      (folded[at - 1] >= '0' && folded[at - 1] <= '9') || folded[at - 1] == '_'));
     if (!starts) continue;
     std::size_t p = at;
     if (folded.compare(p, 7, "MARGINS") == 0)
@@ -198,12 +211,9 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   int first_bad_column1 = 0;
   bool carriage_control_only = true;
   bool carriage_control_seen = false;
-  int line_no = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const Line line = line_at(text, at);
-    at = line.next;
-    ++line_no;
-    const std::string_view b = line.bytes;
+  const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
+  auto look_at = [&](std::string_view b, int line_no) {
+    if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
       const char c = b[0];
       const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';
@@ -217,16 +227,18 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         }
       }
     }
+    // A line of at most 9 bytes cannot pass column 72, even with tabs.
     if (b.size() <= static_cast<std::size_t>(kFixedRight) &&
-        std::memchr(b.data(), '\t', b.size()) == nullptr)
-      continue;
+        (!tabs || b.size() <= 9 || std::memchr(b.data(), '\t', b.size()) == nullptr))
+      return;
     const int width = width_of(b);
-    if (width <= kFixedRight) continue;
+    if (width <= kFixedRight) return;
     ++long_lines;
     bool fits = width <= kSequenceEnd;
     bool digit = false;
     if (fits) {
-      for (char c : columns_of(b, kFixedRight + 1, kSequenceEnd)) {
+      char sequence[8];
+      for (char c : columns_of(b, kFixedRight + 1, kSequenceEnd, sequence)) {
         if (c >= '0' && c <= '9')
           digit = true;
         else if (!((c >= 'A' && c <= 'Z') || c == ' '))
@@ -239,6 +251,34 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       ++misfits;
       if (first_misfit == 0) first_misfit = line_no;
     }
+  };
+  // Line ends found eight bytes at a time: a byte equal to LF is a zero byte of w ^ LFs.
+  {
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t line_begin = 0;
+    int line_no = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, base + at, 8);
+      const std::uint64_t x = w ^ kLf;
+      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      while (zero != 0) {
+        const std::size_t lf = at + static_cast<std::size_t>(__builtin_ctzll(zero) >> 3);
+        zero &= zero - 1;
+        look_at(text.substr(line_begin, lf - line_begin), ++line_no);
+        line_begin = lf + 1;
+      }
+    }
+    for (; at < size; ++at)
+      if (base[at] == '\n') {
+        look_at(text.substr(line_begin, at - line_begin), ++line_no);
+        line_begin = at + 1;
+      }
+    if (line_begin < size) look_at(text.substr(line_begin), ++line_no);
   }
   const int allowed = (long_lines + 9) / 10;
   if (long_lines > 0 && misfits <= allowed && sequence_digit) {

@@ -18,9 +18,9 @@ std::string_view cut_end_mark(std::string_view bytes);
 
 // What the margins decision found.
 struct MarginsChoice {
-  Margins margins;          // the columns to read
-  std::size_t skip = 0;     // bytes of the leading PROCESS lines, which are not read
-  int skip_lines = 0;       // how many lines those bytes hold
+  Margins margins;       // the columns to read
+  std::size_t skip = 0;  // bytes of the leading PROCESS lines, which are not read
+  int skip_lines = 0;    // how many lines those bytes hold
 };
 
 // Chooses the columns of a source (after cut_end_mark) as the setting says; the warnings of

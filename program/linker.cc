@@ -22,8 +22,10 @@ struct OuterName {
 
 // A call site before node indexes are known.
 struct PendingCall {
-  int from;  // flat procedure number, or -1 for the implicit MAIN of its source
-  int to;    // flat procedure number, or -(external index + 1)
+  std::uint32_t order;  // place among its source's uses
+  int from;             // flat procedure number, or -1 for the implicit MAIN of its source
+  int to;               // flat procedure number, or -(external index + 1), or the name index below
+  int external_name;    // while the source is linked: the name of its external callee, or -1
   int source;
   int line;
   CallKind kind;
@@ -43,8 +45,7 @@ void hide_names(Model& model, const std::vector<std::string>& hide,
         found = true;
         break;
       }
-    if (!found)
-      diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
+    if (!found) diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
   }
   if (hidden_names.empty()) return;
   const std::size_t count = model.nodes.size();
@@ -158,11 +159,10 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
         const auto [it, added] =
             program.emplace(fold(name), OuterName{flat, static_cast<int>(s), line});
         if (added || it->second.source == static_cast<int>(s)) return;
-        diagnostics.push_back(
-            {static_cast<int>(s), line,
-             name + " is also defined at " +
-                 model.sources[static_cast<std::size_t>(it->second.source)].path + ":" +
-                 std::to_string(it->second.line) + "; that one counts"});
+        diagnostics.push_back({static_cast<int>(s), line,
+                               name + " is also defined at " +
+                                   model.sources[static_cast<std::size_t>(it->second.source)].path +
+                                   ":" + std::to_string(it->second.line) + "; that one counts"});
       };
       define(procs[p].name, procs[p].line);
       for (std::size_t e = 0; e < procs[p].entries.size(); ++e)
@@ -181,7 +181,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     const ParsedSource& src = parsed[s];
     // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
     std::vector<int> outer(src.names.size(), INT_MIN);
-    std::vector<int> external(src.names.size(), -1);
+    std::vector<int> external_of(src.names.size(), -1);
     auto program_name = [&](std::uint32_t n) {
       if (outer[n] == INT_MIN) {
         const auto it = program.find(fold(src.names[n]));
@@ -190,18 +190,18 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       return outer[n];
     };
     auto external_name = [&](std::uint32_t n) {
-      if (external[n] < 0) {
+      if (external_of[n] < 0) {
         std::string folded = fold(src.names[n]);
-        const auto [it, added] =
-            external_index.emplace(folded, static_cast<int>(externals.size()));
+        const auto [it, added] = external_index.emplace(folded, static_cast<int>(externals.size()));
         if (added) {
           externals.push_back(src.names[n]);
           external_folded.push_back(std::move(folded));
         }
-        external[n] = it->second;
+        external_of[n] = it->second;
       }
-      return -(external[n] + 1);
+      return -(external_of[n] + 1);
     };
+    const std::size_t source_begin = pending.size();
     UseReader reader(src);
     UseRecord u;
     while (reader.next(u)) {
@@ -209,29 +209,40 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       if (named && u.value >= src.names.size()) continue;
       if (!named && u.value >= src.procedures.size()) continue;
       int to = 0;
+      int external = -1;
       switch (u.target) {
         case UseTarget::kLocal:
           to = base[s] + static_cast<int>(u.value);
           break;
         case UseTarget::kProgramOrExternal:
           to = program_name(u.value);
-          if (to < 0) to = external_name(u.value);
+          if (to < 0) external = static_cast<int>(u.value);
           break;
         case UseTarget::kProgramOnly:
           to = program_name(u.value);
           if (to < 0) continue;
           break;
         case UseTarget::kExternal:
-          to = external_name(u.value);
+          external = static_cast<int>(u.value);
           break;
       }
       const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
                            ? base[s] + u.caller
                            : -1;
       if (from < 0) implicit_main[s] = true;
-      pending.push_back({from, to, static_cast<int>(s), u.line,
+      pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
                          u.function ? CallKind::kFunction : CallKind::kCall});
     }
+    // The stream goes block by block: the call sites of the source in source order.
+    const auto first = pending.begin() + static_cast<std::ptrdiff_t>(source_begin);
+    const auto by_order = [](const PendingCall& a, const PendingCall& b) {
+      return a.order < b.order;
+    };
+    if (!std::is_sorted(first, pending.end(), by_order)) std::sort(first, pending.end(), by_order);
+    // External names are numbered in the order of their first call site.
+    for (auto it = first; it != pending.end(); ++it)
+      if (it->external_name >= 0)
+        it->to = external_name(static_cast<std::uint32_t>(it->external_name));
   }
 
   // Nodes: per source its implicit MAIN, then its procedures; then the external names.

@@ -8,9 +8,9 @@ namespace zekra::program {
 namespace {
 
 constexpr const char* kKeywordTexts[kKeywordCount] = {
-    "IF",    "THEN",  "ELSE",   "OTHERWISE", "OTHER", "WHEN",    "ON",      "SNAP",    "SYSTEM",
-    "PROC",  "PROCEDURE", "BEGIN", "PACKAGE", "DO",   "SELECT",  "END",     "ENTRY",   "DCL",
-    "DECLARE", "CALL", "GOTO",  "GO",        "TO",    "OPTIONS", "MAIN",    "PROCESS"};
+    "IF",      "THEN",      "ELSE",  "OTHERWISE", "OTHER", "WHEN",    "ON",   "SNAP",   "SYSTEM",
+    "PROC",    "PROCEDURE", "BEGIN", "PACKAGE",   "DO",    "SELECT",  "END",  "ENTRY",  "DCL",
+    "DECLARE", "CALL",      "GOTO",  "GO",        "TO",    "OPTIONS", "MAIN", "PROCESS"};
 
 constexpr std::size_t kInitialSlots = 1024;
 
@@ -33,7 +33,8 @@ std::uint64_t hash_bytes(const char* p, std::size_t n) {
     n -= 8;
   }
   std::uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  for (std::size_t i = 0; i < n; ++i)
+    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   h = (h ^ w) * 0xFF51AFD7ED558CCDull;
   h ^= h >> 29;
   return h;
@@ -82,7 +83,9 @@ std::uint32_t NameTable::intern(std::string_view spelling) {
   std::size_t at = hash & mask;
   while (const std::uint32_t slot = spelling_slots_[at]) {
     const Spelling& s = spellings_[slot - 1];
-    if (s.hash == hash && s.text == spelling) return slot - 1;
+    if (s.hash == hash && s.text.size() == spelling.size() &&
+        std::memcmp(s.text.data(), spelling.data(), spelling.size()) == 0)
+      return slot - 1;
     at = (at + 1) & mask;
   }
   scratch_.assign(spelling);

@@ -9,7 +9,9 @@
 
 namespace zekra::program {
 
-inline char fold_byte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char fold_byte(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // The name with ASCII letters in upper case.
 std::string fold(std::string_view name);
@@ -70,13 +72,13 @@ class NameTable {
   static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
                    const std::vector<std::uint64_t>& hashes);
 
-  std::vector<Spelling> spellings_;          // by spelling number
-  std::vector<std::uint32_t> spelling_slots_;  // open addressing: spelling number + 1, 0 free
+  std::vector<Spelling> spellings_;             // by spelling number
+  std::vector<std::uint32_t> spelling_slots_;   // open addressing: spelling number + 1, 0 free
   std::vector<std::uint64_t> spelling_hashes_;  // hash per spelling, for growing
-  std::vector<std::string> folded_;            // folded names by number
-  std::vector<std::uint64_t> folded_hashes_;   // hash per folded name
-  std::vector<std::uint32_t> folded_slots_;    // open addressing: folded number + 1, 0 free
-  std::string scratch_;                        // a spelling being folded
+  std::vector<std::string> folded_;             // folded names by number
+  std::vector<std::uint64_t> folded_hashes_;    // hash per folded name
+  std::vector<std::uint32_t> folded_slots_;     // open addressing: folded number + 1, 0 free
+  std::string scratch_;                         // a spelling being folded
 };
 
 // A fast hash of a byte string.

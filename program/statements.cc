@@ -9,7 +9,7 @@ namespace {
 // Reads one statement; n is the token count.
 class Analysis {
  public:
-  Analysis(std::vector<Token>& tokens, const NameTable& names, Statement& out)
+  Analysis(std::span<Token> tokens, const NameTable& names, Statement& out)
       : t_(tokens), names_(names), out_(out), n_(static_cast<std::uint32_t>(tokens.size())) {}
 
   void run();
@@ -31,7 +31,7 @@ class Analysis {
   void declaration(std::uint32_t from);
   std::uint32_t attributes(std::uint32_t j, bool& entry) const;
 
-  std::vector<Token>& t_;
+  std::span<Token> t_;
   const NameTable& names_;
   Statement& out_;
   std::uint32_t n_;
@@ -295,7 +295,7 @@ void Analysis::run() {
 
 }  // namespace
 
-void analyse_statement(std::vector<Token>& tokens, const NameTable& names, Statement& out) {
+void analyse_statement(std::span<Token> tokens, const NameTable& names, Statement& out) {
   Analysis(tokens, names, out).run();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "program/names.h"
@@ -54,6 +55,6 @@ struct Statement {
 
 // Analyses one statement's tokens (the ';' not included). Sets each '(' token's id to the
 // index of its matching ')' (the token count when it has none).
-void analyse_statement(std::vector<Token>& tokens, const NameTable& names, Statement& out);
+void analyse_statement(std::span<Token> tokens, const NameTable& names, Statement& out);
 
 }  // namespace zekra::program

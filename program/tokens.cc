@@ -48,7 +48,9 @@ constexpr std::array<bool, 256> make_name_bytes(bool number) {
 constexpr std::array<bool, 256> kNameByte = make_name_bytes(false);
 constexpr std::array<bool, 256> kNumberByte = make_name_bytes(true);
 
-inline unsigned char byte(const char* p) { return static_cast<unsigned char>(*p); }
+inline unsigned char byte(const char* p) {
+  return static_cast<unsigned char>(*p);
+}
 
 // Counts the line ends in [p, e).
 int count_lines(const char* p, const char* e) {
@@ -113,7 +115,15 @@ int Tokenizer::feed(std::string_view piece, int line) {
     const unsigned char c = byte(p);
     switch (kClass[c]) {
       case kSpace:
+        // Runs of blanks are common (indentation, fixed-form padding): eight at a time.
         ++p;
+        while (e - p >= 8) {
+          std::uint64_t w;
+          std::memcpy(&w, p, 8);
+          if (w != 0x2020202020202020ull) break;
+          p += 8;
+        }
+        while (p < e && kClass[byte(p)] == kSpace) ++p;
         break;
       case kLineEnd:
         ++p;
@@ -123,20 +133,20 @@ int Tokenizer::feed(std::string_view piece, int line) {
         const char* s = p++;
         while (p < e && kNameByte[byte(p)]) ++p;
         const std::string_view text(s, static_cast<std::size_t>(p - s));
-        tokens_.push_back({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text),
-                           TokenKind::kName, 0});
+        push({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text),
+              TokenKind::kName, 0});
         break;
       }
       case kDigit: {
         const char* s = p++;
         while (p < e && kNumberByte[byte(p)]) ++p;
-        tokens_.push_back({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
+        push({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
         break;
       }
       case kQuote: {
         const char* s = p;
         const char* end = string_end(p + 1, e, static_cast<char>(c));
-        tokens_.push_back({s, 1, line, 0, TokenKind::kString, 0});
+        push({s, 1, line, 0, TokenKind::kString, 0});
         if (!end) {
           state_ = State::kString;
           quote_ = static_cast<char>(c);
@@ -163,10 +173,9 @@ int Tokenizer::feed(std::string_view piece, int line) {
         [[fallthrough]];
       default:
         if (c == ';') {
-          sink_.statement(tokens_);
-          tokens_.clear();
+          hand_over();
         } else {
-          tokens_.push_back({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
+          push({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
         }
         ++p;
         break;
@@ -176,10 +185,7 @@ int Tokenizer::feed(std::string_view piece, int line) {
 }
 
 void Tokenizer::finish(std::vector<Diagnostic>& diagnostics) {
-  if (!tokens_.empty()) {
-    sink_.statement(tokens_);
-    tokens_.clear();
-  }
+  if (count_ != 0) hand_over();
   if (state_ == State::kComment)
     diagnostics.push_back({-1, open_line_, "unterminated comment"});
   else if (state_ == State::kString)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct Token {
 // Receives each statement's tokens (the ';' not included).
 class StatementSink {
  public:
-  virtual void statement(std::vector<Token>& tokens) = 0;
+  virtual void statement(std::span<Token> tokens) = 0;
 
  protected:
   ~StatementSink() = default;
@@ -37,7 +38,9 @@ class StatementSink {
 // piece to the next.
 class Tokenizer {
  public:
-  Tokenizer(NameTable& names, StatementSink& sink) : names_(names), sink_(sink) {}
+  Tokenizer(NameTable& names, StatementSink& sink) : names_(names), sink_(sink) {
+    tokens_.resize(256);
+  }
 
   // Reads one piece that begins on line `line`; returns the line it ends on.
   int feed(std::string_view piece, int line);
@@ -47,9 +50,19 @@ class Tokenizer {
  private:
   enum class State : std::uint8_t { kCode, kComment, kString };
 
+  void push(const Token& t) {
+    if (count_ == tokens_.size()) tokens_.resize(tokens_.size() * 2);
+    tokens_[count_++] = t;
+  }
+  void hand_over() {
+    sink_.statement(std::span<Token>(tokens_.data(), count_));
+    count_ = 0;
+  }
+
   NameTable& names_;
   StatementSink& sink_;
-  std::vector<Token> tokens_;   // the statement being gathered
+  std::vector<Token> tokens_;   // room for the statement being gathered
+  std::size_t count_ = 0;       // tokens of the statement so far
   State state_ = State::kCode;  // where the last piece ended
   char quote_ = 0;              // the open string's quote
   int open_line_ = 0;           // line where the open comment or string began
