@@ -9,11 +9,12 @@ taken in turns after one warm-up run of each, so that both read from the page ca
 ratio is that of the wall-clock medians; the CPU ratio, that of the medians of user and
 system time, is less moved by other work on the machine. Before each run the files that the
 previous run wrote are removed (untimed), so that zekra creates its reports as cp and cat
-create their copies, instead of replacing files of the same names. (Replacing is slower: on
-ext4 a rename onto an existing file starts writing the new file's data out at once. So is a
-first run in a directory that never held reports, which has to grow.) Then everything written
-so far is synced to the disk (untimed), so that no timed run pays for an earlier one's
-writeback. Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
+create their copies, instead of replacing files of the same names (replacing is slower: on
+ext4 a rename onto an existing file starts writing the new file's data out at once; so is a
+first run in a directory that never held reports, which has to grow). Only figure 6 keeps
+them: a re-run over the reports of the run before, with every source unchanged or with one
+in a hundred changed (untimed) before each run. Then everything written so far is synced to
+the disk (untimed), so that no timed run pays for an earlier one's writeback. Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
@@ -138,6 +139,35 @@ def remove_reports(path):
     return clean
 
 
+class Changes:
+    """Changes a few sources of a corpus before each run (untimed), so that each run finds
+    their reports out of date: a procedure is added to each and taken away in turns."""
+
+    EXTRA = b"\n BENCHX: PROC;\n CALL BENCHY;\n"
+
+    def __init__(self, path, count):
+        names = sources(path)
+        step = max(1, len(names) // count)
+        self.paths = [os.path.join(path, n) for n in names[::step][:count]]
+        self.added = False
+
+    def __call__(self):
+        self.added = not self.added
+        for p in self.paths:
+            with open(p, "rb") as fh:
+                data = fh.read()
+            if not self.added:
+                data = data[:len(data) - len(self.EXTRA)]
+            else:
+                data += self.EXTRA
+            with open(p, "wb") as fh:
+                fh.write(data)
+
+    def undo(self):
+        if self.added:
+            self()
+
+
 def fresh_dir(path):
     def make():
         shutil.rmtree(path, ignore_errors=True)
@@ -171,6 +201,19 @@ def main():
             z = [Step([zekra, "*.PLI", "/T"], path, before=remove_reports(path))]
             f = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path, stdout=counts)]
             corpus[n] = measure(input_size(path), z, f, runs)
+
+        # Figure 6: re-runs over the whole corpus, whose reports the last run of figure 1
+        # left: every source unchanged, and one in a hundred changed before each run.
+        path = generate(work, "corpus-%d" % sc(2000), "corpus", sc(2000))
+        grep = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path,
+                     stdout=os.path.join(work, "grep-counts.txt"))]
+        rerun = measure(input_size(path), [Step([zekra, "*.PLI", "/T"], path)], grep, runs)
+        changes = Changes(path, max(1, sc(2000) // 100))
+        try:
+            changed = measure(input_size(path), [Step([zekra, "*.PLI", "/T"], path,
+                                                      before=changes)], grep, runs)
+        finally:
+            changes.undo()
 
         # Figure 2: many small sources, against cp of the same files into an empty directory.
         small = generate(work, "small", "small", sc(10000))
@@ -231,6 +274,10 @@ def main():
         for label, r in (("corpus half, /T", half), ("corpus double, /T", double)):
             row("5", label, files_mb(r), r, "grep -c", r.fw, r.fc, "-",
                 "%.0f MB/s" % (mb(r) / r.zw))
+        row("6", "re-run, unchanged", files_mb(rerun), rerun, "grep -c", rerun.fw, rerun.fc,
+            "<= 1.5", "%.0f MB/s" % (mb(rerun) / rerun.zw))
+        row("6", "re-run, %d changed" % len(changes.paths), files_mb(changed), changed,
+            "grep -c", changed.fw, changed.fc, "<= 1.6", "%.0f MB/s" % (mb(changed) / changed.zw))
 
         head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "cpu ratio",
                 "target", "throughput", "peak RSS MB")

@@ -43,14 +43,22 @@ bool replace(const char* from, const char* to, int& error);
 // Removes the file path names. Safe in a signal handler (or the console event handler).
 void remove(const char* path);
 
-// True with the size of the report at path when it may be left as it is: a file of its own
+// What may_keep found out about a report already there, for open_kept to make sure that it
+// opens that very file.
+struct KeptFile {
+  std::uint64_t size;    // its size in bytes
+  std::uint64_t device;  // the file system it is on
+  std::uint64_t number;  // its number there
+};
+
+// True, with kept filled in, when the report at path may be left as it is: a file of its own
 // (not reached through a link, no other name) that has what a new report would be given and
 // that could be replaced. dir_length is directory_length(path).
-bool may_keep(const char* path, std::size_t dir_length, std::uint64_t& size);
+bool may_keep(const char* path, std::size_t dir_length, KeptFile& kept);
 
-// Opens the report at path for comparing, when it still may be kept and has size bytes;
-// kNoHandle otherwise. Never opens anything but such a file.
-Handle open_kept(const char* path, std::uint64_t size);
+// Opens the report at path for comparing when it is still the file kept describes, of that
+// size and with no other name; kNoHandle otherwise. Never opens anything else.
+Handle open_kept(const char* path, const KeptFile& kept);
 
 // Sets the modification time of the file open as h to now; false on failure.
 bool touch(Handle h);

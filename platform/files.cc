@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_calls.h"
-
 namespace zekra {
 namespace fc = file_calls;
 namespace {
@@ -57,7 +55,7 @@ bool ReportFile::create(std::string_view path) {
   open_ = true;
   // A report that may stay as it is needs no temporary file until its bytes differ; any
   // other is begun on disk at once, so that a directory that takes no file fails here.
-  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), kept_size_);
+  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), kept_file_);
   if (may_keep_ || make_temp()) return true;
   open_ = false;
   return false;
@@ -104,7 +102,7 @@ bool ReportFile::write(const char* data, std::size_t n) {
     }
   }
   // Longer than the report there, it replaces it: from now on it is written as a new one.
-  if (may_keep_ && written_ + len_ > kept_size_) {
+  if (may_keep_ && written_ + len_ > kept_file_.size) {
     may_keep_ = false;
     end_kept();
     if (temp_ == fc::kNoHandle && !make_temp()) return false;
@@ -126,7 +124,7 @@ bool ReportFile::flush() {
 
 bool ReportFile::matches_kept(const char* data, std::size_t n) {
   if (kept_ == fc::kNoHandle) {
-    kept_ = fc::open_kept(path_, kept_size_);
+    kept_ = fc::open_kept(path_, kept_file_);
     if (kept_ == fc::kNoHandle) return false;
   }
   char old[1 << 16];
@@ -140,7 +138,8 @@ bool ReportFile::matches_kept(const char* data, std::size_t n) {
 }
 
 bool ReportFile::keep_unchanged() {
-  return may_keep_ && written_ + len_ == kept_size_ && matches_kept(buf_, len_) && fc::touch(kept_);
+  return may_keep_ && written_ + len_ == kept_file_.size && matches_kept(buf_, len_) &&
+         fc::touch(kept_);
 }
 
 void ReportFile::end_kept() {

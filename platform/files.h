@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "io/byte_io.h"
+#include "platform/file_calls.h"
 
 namespace zekra {
 
@@ -57,18 +57,23 @@ class ReportFile final : public ByteSink {
 
  private:
   bool make_temp();
+  // Hands the buffered bytes to the temporary file, comparing them first while the report
+  // there may still be kept.
   bool flush();
+  // True when the report there goes on with these n bytes.
   bool matches_kept(const char* data, std::size_t n);
+  // Leaves the report there in place, with a new time, when it holds exactly the new bytes.
   bool keep_unchanged();
   void end_kept();
+  // Closes and removes the temporary file, if one was made.
   void end_temp();
 
-  bool open_ = false;                   // between create and close or abandon
-  int error_ = 0;                       // the system's code of the first failure, 0 when none
-  std::intptr_t temp_ = -1;             // the temporary file, once made; -1 before
-  std::intptr_t kept_ = -1;             // the existing report while compared with; -1 when not
+  bool open_ = false;  // between create and close or abandon
+  int error_ = 0;      // the system's code of the first failure, 0 when none
+  file_calls::Handle temp_ = file_calls::kNoHandle;  // the temporary file, once made
+  file_calls::Handle kept_ = file_calls::kNoHandle;  // the report there, while compared with
   bool may_keep_ = false;               // the existing report may still be left as it is
-  std::uint64_t kept_size_ = 0;         // its size in bytes
+  file_calls::KeptFile kept_file_{};    // which file that is, and its size
   std::uint64_t written_ = 0;           // bytes handed to the temporary file so far
   std::size_t len_ = 0;                 // bytes in buf_
   char path_[kPathCapacity] = {};       // the report's path as the system takes it

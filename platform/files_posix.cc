@@ -29,13 +29,6 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-// A report that may stay: a regular file of one name, with this user's ownership and the
-// permissions of a new report, and the given size when size is not negative.
-bool keepable(const struct stat& st, off_t size) {
-  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() &&
-         (st.st_mode & 07777) == new_file_mode() && (size < 0 || st.st_size == size);
-}
-
 }  // namespace
 
 void SourceFile::open(std::string_view path, char status[2]) {
@@ -146,9 +139,12 @@ void remove(const char* path) {
   unlink(path);
 }
 
-bool may_keep(const char* path, std::size_t dir_length, std::uint64_t& size) {
+bool may_keep(const char* path, std::size_t dir_length, KeptFile& kept) {
   struct stat st;
-  if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !keepable(st, -1)) return false;
+  if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_nlink != 1 || st.st_uid != geteuid() || (st.st_mode & 07777) != new_file_mode()) {
+    return false;
+  }
   // The directory must take the temporary file that a changed report needs, as it would
   // for any report.
   char dir[kPathCapacity] = ".";
@@ -157,17 +153,21 @@ bool may_keep(const char* path, std::size_t dir_length, std::uint64_t& size) {
     dir[dir_length] = '\0';
   }
   if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) return false;
-  size = static_cast<std::uint64_t>(st.st_size);
+  kept = {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino)};
   return true;
 }
 
-Handle open_kept(const char* path, std::uint64_t size) {
-  // Neither through a link nor blocking on anything that has become a FIFO since; nothing
-  // is read before the checks below.
+Handle open_kept(const char* path, const KeptFile& kept) {
+  // Neither through a link nor blocking on anything that has taken the file's place since;
+  // nothing is read before the checks below.
   const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return kNoHandle;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !keepable(st, static_cast<off_t>(size))) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      static_cast<std::uint64_t>(st.st_dev) != kept.device ||
+      static_cast<std::uint64_t>(st.st_ino) != kept.number ||
+      static_cast<std::uint64_t>(st.st_size) != kept.size) {
     ::close(fd);
     return kNoHandle;
   }

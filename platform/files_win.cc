@@ -168,11 +168,11 @@ void remove(const char* path) {
 
 // Every report is written anew here: the checks that let an unchanged one stay (one name,
 // not reached through a link, the permissions of a new file) are made on POSIX systems only.
-bool may_keep(const char*, std::size_t, std::uint64_t&) {
+bool may_keep(const char*, std::size_t, KeptFile&) {
   return false;
 }
 
-Handle open_kept(const char*, std::uint64_t) {
+Handle open_kept(const char*, const KeptFile&) {
   return kNoHandle;
 }
 

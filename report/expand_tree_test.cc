@@ -112,8 +112,8 @@ TEST(ExpandTreeTest, ShapesOfTrees) {
 std::vector<Add> chain(int calls) {
   std::vector<Add> adds = {{"R", "", 1}, {"R", "C1", 2}};
   for (int i = 1; i < calls; ++i) {
-    adds.push_back({"C" + std::to_string(i), "", 10ull * i});
-    adds.push_back({"C" + std::to_string(i), "C" + std::to_string(i + 1), 10ull * i + 1});
+    adds.push_back({numbered("C", i), "", 10ull * i});
+    adds.push_back({numbered("C", i), numbered("C", i + 1), 10ull * i + 1});
   }
   adds.push_back({"Z", "", 900});
   return adds;
@@ -128,7 +128,7 @@ TEST(ExpandTreeTest, ChainOf20CallsIsDrawnWhole) {
   Fixture f(chain(20));
   EXPECT_TRUE(f.write("S.PLI", '0'));
   std::vector<Out> outs = {L("R")};
-  for (int l = 1; l <= 20; ++l) outs.push_back(L(chain_line(l, "C" + std::to_string(l))));
+  for (int l = 1; l <= 20; ++l) outs.push_back(L(chain_line(l, numbered("C", l))));
   outs.push_back(L("Z"));
   outs.push_back(M(kMainOnly));
   expect_lines(f, outs);
@@ -139,7 +139,7 @@ TEST(ExpandTreeTest, ChainOf21CallsStopsAtTheLimit) {
   Fixture f(chain(21));
   EXPECT_TRUE(f.write("S.PLI", '0'));
   std::vector<Out> outs = {L("R")};
-  for (int l = 1; l <= 20; ++l) outs.push_back(L(chain_line(l, "C" + std::to_string(l))));
+  for (int l = 1; l <= 20; ++l) outs.push_back(L(chain_line(l, numbered("C", l))));
   outs.push_back(M(kDepthMessage));  // and no further root
   expect_lines(f, outs);
   EXPECT_EQ(f.rep.interrupt_sw, '1');
@@ -166,11 +166,11 @@ TEST(ExpandTreeTest, RecursionThroughTwoProceduresRunsIntoTheLimit) {
 
 TEST(ExpandTreeTest, FullTableEndsAtTheMarker) {
   std::vector<Add> adds = {{"A", "", 1}};
-  for (int i = 2; i <= 1000; ++i) adds.push_back({"A", "C" + std::to_string(i), 0u + i});
+  for (int i = 2; i <= 1000; ++i) adds.push_back({"A", numbered("C", i), 0u + i});
   Fixture f(adds);
   EXPECT_TRUE(f.write("S.PLI", '0'));
   std::vector<Out> outs = {L("A")};
-  for (int i = 2; i < 1000; ++i) outs.push_back(L("{~C" + std::to_string(i)));
+  for (int i = 2; i < 1000; ++i) outs.push_back(L(numbered("{~C", i)));
   outs.push_back(L("`~C1000"));  // slot 1001 holds the end marker
   expect_lines(f, outs);
 }

@@ -18,6 +18,14 @@ inline const std::string kMainOnly =
     "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96\xB3"
     "\x82\xB5\x81\x6A";
 
+// A name with a number: numbered("C", 7) is "C7". (Built by appending: g++ 12 at -O2 warns
+// falsely of overlapping copies for a literal plus a temporary string.)
+inline std::string numbered(const char* prefix, long n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
+
 // Tree text written with one-byte stand-ins: "{" for "├", "`" for "└", "!" for "│" and
 // "~" for "─"; every other byte stands for itself.
 inline std::string sj(const std::string& text) {

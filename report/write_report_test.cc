@@ -15,6 +15,7 @@ namespace {
 
 using testing::Add;
 using testing::Fixture;
+using testing::numbered;
 
 TEST(WriteReportTest, SourceWithoutStructure) {
   Fixture f({});
@@ -27,7 +28,7 @@ TEST(WriteReportTest, SourceWithoutStructure) {
 
 TEST(WriteReportTest, UsageLineHeadingAndEndMarker) {
   std::vector<Add> adds = {{"A", "", 1}};
-  for (int i = 0; i < 6; ++i) adds.push_back({"A", "X" + std::to_string(i), 2u + i});
+  for (int i = 0; i < 6; ++i) adds.push_back({"A", numbered("X", i), 2u + i});
   adds.push_back({"A", "X0", 20});  // a repeat does not raise the count
   Fixture f(adds);
   EXPECT_TRUE(f.write("PROG01.PLI", '0'));
@@ -46,7 +47,7 @@ TEST(WriteReportTest, UsageLineHeadingAndEndMarker) {
 
 TEST(WriteReportTest, FullTableAndA32ByteSourceName) {
   std::vector<Add> adds = {{"A", "", 1}};
-  for (int i = 2; i <= 1000; ++i) adds.push_back({"A", "C" + std::to_string(i), unsigned(i)});
+  for (int i = 2; i <= 1000; ++i) adds.push_back({"A", numbered("C", i), unsigned(i)});
   Fixture f(adds);
   const std::string source = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01.PLI";
   EXPECT_TRUE(f.write(source, '0'));
