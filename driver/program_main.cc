@@ -15,7 +15,6 @@
 #include "program/linker.h"
 #include "program/part.h"
 #include "program/views.h"
-#include "program/views_stub.h"
 
 namespace zekra {
 namespace {
@@ -28,24 +27,6 @@ void say(ByteSink& err, std::string_view text) {
   line += text;
   line += '\n';
   err.write(line.data(), line.size());
-}
-
-const char* format_name(ViewFormat f) {
-  switch (f) {
-    case ViewFormat::kText:
-      return "text";
-    case ViewFormat::kDot:
-      return "dot";
-    case ViewFormat::kJson:
-      return "json";
-  }
-  return "";
-}
-
-bool format_ready(ViewFormat f) {
-  if (f == ViewFormat::kText) return program::text_view_ready();
-  if (f == ViewFormat::kDot) return program::dot_view_ready();
-  return true;
 }
 
 // One diagnostic, placed by the order of the source it is about (those about no source
@@ -108,13 +89,6 @@ bool write_view(const program::Model& model, const program::Part& part,
 // -o file), every diagnostic to err; out_failed tells that out did not take the view.
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
                      bool& out_failed) {
-  if (!format_ready(options.format)) {
-    std::string text = "--format=";
-    text += format_name(options.format);
-    text += " is not available yet";
-    say(err, text);
-    return kTrouble;
-  }
   int status = 0;
   const SourceList list = expand_operands(options.operands);
   for (const std::string& w : list.warnings) say(err, w);
