@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "analysis/link_records_test.h"
+#include "io/memory_io_test.h"
 
 namespace zekra {
 namespace {
-
-// "内部テーブルオーバー" and its line end.
-constexpr std::string_view kOverflowLine =
-    "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B\n";
 
 NameField name(std::string_view text) {
   NameField f;
@@ -284,6 +281,7 @@ bool walk_is_called(const LinkTbl& t, const NameField& n) {
 }
 
 TEST(LinkLookupTest, AgreeWithAWalkFromSlot1) {
+  // Every lookup, and the declaration of every slot's callee, before and after the marker.
   // Names that share prefixes, differ in case or fill all 32 bytes, and the marker's name.
   std::vector<std::string> pool = {"A",
                                    "B",
@@ -325,6 +323,9 @@ TEST(LinkLookupTest, AgreeWithAWalkFromSlot1) {
         ASSERT_EQ(find_declaration(*t, f), walk_find_declaration(*t, f)) << n;
         ASSERT_EQ(is_called(*t, f), walk_is_called(*t, f)) << n;
       }
+      for (int s = 0; s <= kLinkSlots + 1; ++s)
+        ASSERT_EQ(find_callee_declaration(*t, s), walk_find_declaration(*t, t->slot[s].link_callee))
+            << "slot " << s;
     }
   }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "io/memory_io_test.h"
+
 namespace zekra {
 namespace {
 
@@ -21,19 +23,21 @@ std::string rec(const std::string& text) {
   return text + sp(80 - text.size());
 }
 
-// Every record of source, read with the source handing out chunk bytes at a time.
+// Every record of source with its comments removed, read with the source handing out chunk
+// bytes at a time.
 std::vector<std::string> read_all(ByteSource& source, std::uint64_t* last_line_no = nullptr) {
   auto r = std::make_unique<SrcReader>();
   start_src_reader(*r, source);
   std::vector<std::string> out;
   for (;;) {
-    read_src_line(*r);
+    read_src_record(*r);
     if (r->src_end_sw == '1') break;
+    remove_comments(r->src_line);  // as the statement scan does before it looks at a line
     out.emplace_back(r->src_line.whole());
     EXPECT_EQ(r->src_line_no, out.size());
   }
   // The end stays the end.
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_end_sw, '1');
   if (last_line_no) *last_line_no = r->src_line_no;
   return out;
@@ -109,6 +113,61 @@ TEST(SourceReaderTest, LinesBeyondTheBufferAreAllRead) {
   }
 }
 
+// The records of bytes by the reader's rules, one byte at a time, column 1 blanked.
+std::vector<std::string> plain_walk(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string rec;
+  bool started = false;  // the record holds something of a line
+  const auto emit = [&] {
+    rec.resize(kSrcLineWidth, ' ');
+    rec[0] = ' ';
+    out.push_back(rec);
+    rec.clear();
+    started = false;
+  };
+  for (const char c : bytes) {
+    if (c == '\x1A') break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      emit();
+      continue;
+    }
+    if (rec.size() == kSrcLineWidth) emit();  // a long line goes on in the next record
+    started = true;
+    if (c == '\t') {
+      rec.resize((rec.size() / 8 + 1) * 8, ' ');
+    } else {
+      rec += c;
+    }
+  }
+  if (started) emit();
+  return out;
+}
+
+TEST(SourceReaderTest, LineShapesAtEveryOffsetAroundABlockEdge) {
+  // Line shapes whose ends the one-step path must not look beyond, each placed to start at
+  // every offset from 90 bytes before the end of a block to just after it.
+  const std::string s80(80, 'S'), s81(81, 'S');
+  const std::string shapes[] = {
+      s81 + "\r\n", s81 + "\rT\n", s81 + "\n", s80 + "\r\n", s80 + "\r", s80 + "\n",
+  };
+  for (const std::size_t block : {kReadBufferSize, std::size_t{97}}) {
+    for (const std::string& shape : shapes) {
+      for (std::size_t start = block - 90; start <= block + 2; ++start) {
+        // Filler lines of 40 bytes, then one shorter line, so that the shape begins at start.
+        std::string bytes;
+        while (bytes.size() + 40 <= start) bytes += std::string(39, 'F') + "\n";
+        if (bytes.size() < start) bytes += std::string(start - bytes.size() - 1, 'G') + "\n";
+        bytes += shape + " AFTER\n" + s81;
+        SCOPED_TRACE("block " + std::to_string(block) + ", shape of " +
+                     std::to_string(shape.size()) + " bytes at " + std::to_string(start));
+        MemorySource source(bytes, block);
+        ASSERT_EQ(read_all(source), plain_walk(bytes));
+      }
+    }
+  }
+}
+
 // Gives its bytes, then fails.
 class FailingSource final : public ByteSource {
  public:
@@ -137,15 +196,15 @@ TEST(SourceReaderTest, StartAgainForTheNextSource) {
   auto r = std::make_unique<SrcReader>();
   MemorySource first(" A\n B\n C");
   start_src_reader(*r, first);
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_line_no, 1u);
   MemorySource second(" X\n");
   start_src_reader(*r, second);
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_end_sw, '0');
   EXPECT_EQ(r->src_line_no, 1u);
   EXPECT_EQ(r->src_line.whole(), rec(" X"));
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_end_sw, '1');
 }
 

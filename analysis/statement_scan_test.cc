@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "analysis/link_records_test.h"
+#include "io/memory_io_test.h"
 
 namespace zekra {
 namespace {
-
-// "内部テーブルオーバー" and its line end.
-constexpr std::string_view kOverflowLine =
-    "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B\n";
 
 // Everything one scan leaves behind.
 struct Scanned {

@@ -9,11 +9,14 @@ taken in turns after one warm-up run of each, so that both read from the page ca
 ratio is that of the wall-clock medians; the CPU ratio, that of the medians of user and
 system time, is less moved by other work on the machine. Before each run the files that the
 previous run wrote are removed (untimed), so that zekra creates its reports as cp and cat
-create their copies, instead of replacing files of the same names. (Replacing is slower: on
-ext4 a rename onto an existing file starts writing the new file's data out at once. So is a
-first run in a directory that never held reports, which has to grow.) Then everything written
-so far is synced to the disk (untimed), so that no timed run pays for an earlier one's
-writeback. Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
+create their copies, instead of replacing files of the same names (replacing is slower: on
+ext4 a rename onto an existing file starts writing the new file's data out at once; so is a
+first run in a directory that never held reports, which has to grow). Only figure 6 keeps
+them: a re-run over the reports of the run before, with every source unchanged or with one
+in a hundred changed (untimed) before each run. Then everything written so far is synced to
+the disk (untimed), so that no timed run pays for an earlier one's writeback. Figure 7 is
+the program form: its text view against its own JSON view of the same sources, in one run.
+Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
@@ -138,6 +141,35 @@ def remove_reports(path):
     return clean
 
 
+class Changes:
+    """Changes a few sources of a corpus before each run (untimed), so that each run finds
+    their reports out of date: a procedure is added to each and taken away in turns."""
+
+    EXTRA = b"\n BENCHX: PROC;\n CALL BENCHY;\n"
+
+    def __init__(self, path, count):
+        names = sources(path)
+        step = max(1, len(names) // count)
+        self.paths = [os.path.join(path, n) for n in names[::step][:count]]
+        self.added = False
+
+    def __call__(self):
+        self.added = not self.added
+        for p in self.paths:
+            with open(p, "rb") as fh:
+                data = fh.read()
+            if not self.added:
+                data = data[:len(data) - len(self.EXTRA)]
+            else:
+                data += self.EXTRA
+            with open(p, "wb") as fh:
+                fh.write(data)
+
+    def undo(self):
+        if self.added:
+            self()
+
+
 def fresh_dir(path):
     def make():
         shutil.rmtree(path, ignore_errors=True)
@@ -172,6 +204,19 @@ def main():
             f = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path, stdout=counts)]
             corpus[n] = measure(input_size(path), z, f, runs)
 
+        # Figure 6: re-runs over the whole corpus, whose reports the last run of figure 1
+        # left: every source unchanged, and one in a hundred changed before each run.
+        path = corpus_path = generate(work, "corpus-%d" % sc(2000), "corpus", sc(2000))
+        grep = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path,
+                     stdout=os.path.join(work, "grep-counts.txt"))]
+        rerun = measure(input_size(path), [Step([zekra, "*.PLI", "/T"], path)], grep, runs)
+        changes = Changes(path, max(1, sc(2000) // 100))
+        try:
+            changed = measure(input_size(path), [Step([zekra, "*.PLI", "/T"], path,
+                                                      before=changes)], grep, runs)
+        finally:
+            changes.undo()
+
         # Figure 2: many small sources, against cp of the same files into an empty directory.
         small = generate(work, "small", "small", sc(10000))
         copy = os.path.join(work, "small-copy")
@@ -200,6 +245,22 @@ def main():
         f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
                   stdout=os.path.join(work, "grep-counts.txt"))]
         full_res = measure(input_size(full), z, f, runs)
+
+        # Figure 7: the program form's text view against its JSON view of the same sources,
+        # one job each, both written to a file: the call trees of the whole corpus, and the
+        # deep source of figure 3, whose full tree has 2^20 - 1 lines, drawn with --brief and
+        # in full.
+        view_out = os.path.join(work, "program-view.txt")
+        program = []
+        for what, path, view in (("corpus, text --tree", corpus_path, ["--tree"]),
+                                 ("deep, text --brief", deep, ["--brief"]),
+                                 ("deep, text --tree", deep, ["--tree"])):
+            run_once([zekra, "-j", "1"] + view + ["."], path, view_out)
+            with open(view_out, "rb") as fh:
+                lines = sum(1 for _ in fh)
+            z = [Step([zekra, "-j", "1"] + view + ["."], path, stdout=view_out)]
+            f = [Step([zekra, "-j", "1", "--format=json", "."], path, stdout=view_out)]
+            program.append((what, lines, measure(input_size(path), z, f, runs)))
 
         mb = lambda r: r.bytes / 1e6
         half, base, double = (corpus[n] for n in (sc(1000), sc(2000), sc(4000)))
@@ -231,13 +292,22 @@ def main():
         for label, r in (("corpus half, /T", half), ("corpus double, /T", double)):
             row("5", label, files_mb(r), r, "grep -c", r.fw, r.fc, "-",
                 "%.0f MB/s" % (mb(r) / r.zw))
+        row("6", "re-run, unchanged", files_mb(rerun), rerun, "grep -c", rerun.fw, rerun.fc,
+            "<= 1.5", "%.0f MB/s" % (mb(rerun) / rerun.zw))
+        row("6", "re-run, %d changed" % len(changes.paths), files_mb(changed), changed,
+            "grep -c", changed.fw, changed.fc, "<= 1.6", "%.0f MB/s" % (mb(changed) / changed.zw))
+
+        for what, lines, r in program:
+            row("7", what, "%s, %d lines" % (files_mb(r), lines), r, "same, json", r.fw, r.fc,
+                "-" if what == "deep, text --tree" else "<= 1.5",
+                "%.2f M lines/s" % (lines / r.zw / 1e6))
 
         head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "cpu ratio",
                 "target", "throughput", "peak RSS MB")
         widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
         line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
         load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
-        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in every row "
+        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in the report form's rows "
               "(%d processors, load average %.1f at the end)" % (runs, os.cpu_count() or 0, load))
         print(line(head))
         print("|" + "|".join("-" * (w + 2) for w in widths) + "|")

@@ -92,7 +92,7 @@ void parse_command_line(CommandLine& c, HideTbl& hide, std::string_view text, By
   }
   if (!c.hide_text.blank()) parse_hide_list(c, hide);
 
-  // The directory part ends at the last "\", "/" or ":" of the 32 bytes, byte by byte.
+  // The directory part ends at the last "\", "/" or ":" of the target, byte by byte.
   for (std::size_t k = kTargetWidth; k-- > 0;) {
     const char ch = c.cmd_word_1.b[k];
     if (ch == '\\' || ch == '/' || ch == ':') {

@@ -9,7 +9,9 @@
 namespace zekra {
 
 inline constexpr std::size_t kCmdLineWidth = 128;
-inline constexpr std::size_t kTargetWidth = 32;
+// The target is the whole first word: it is handed to the directory search, so it is never
+// cut below what the command-line text can hold.
+inline constexpr std::size_t kTargetWidth = kCmdLineWidth;
 
 struct CommandLine {
   Field<kCmdLineWidth> cmd_line;    // the command-line text, first 128 bytes

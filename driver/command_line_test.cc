@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "io/memory_io_test.h"
+
 namespace zekra {
 namespace {
 
@@ -152,15 +154,28 @@ TEST(ParseCommandLineTest, SettingsOfEachText) {
       {"X.PLI /T /h:SUB98,SUB99", '0', false, "X.PLI", "", '1', {"SUB98", "SUB99"}},
       {"X.PLI /H:" + n40 + ",B", '0', false, "X.PLI", "", '0', {n40, "B"}},
       {"X.PLI /H:" + n60 + ",B", '0', false, "X.PLI", "", '0', {n60.substr(0, 50), "B"}},
-      // The directory part: through the last "\", "/" or ":" of the 32 bytes.
+      // The directory part: through the last "\", "/" or ":" of the target.
       {"SRC\\SUB\\P*.PLI", '0', false, "SRC\\SUB\\P*.PLI", "SRC\\SUB\\", '0', {}},
       {"src/sub/p*.pli", '0', false, "src/sub/p*.pli", "src/sub/", '0', {}},
       {"C:P*.PLI", '0', false, "C:P*.PLI", "C:", '0', {}},
       {"C:\\PJ1\\SRC\\P*.PLI /T", '0', false, "C:\\PJ1\\SRC\\P*.PLI", "C:\\PJ1\\SRC\\", '1', {}},
       {"P*.PLI", '0', false, "P*.PLI", "", '0', {}},
-      // A target longer than 32 bytes is cut; the separator is looked for in the 32.
-      {a30 + "\\BCDEF.PLI", '0', false, a30 + "\\B", a30 + "\\", '0', {}},
-      {name_of(32, 'B') + "\\X.PLI", '0', false, name_of(32, 'B'), "", '0', {}},
+      // A long target is taken whole, its directory part too.
+      {a30 + "\\BCDEF.PLI", '0', false, a30 + "\\BCDEF.PLI", a30 + "\\", '0', {}},
+      {"/" + n60 + "/" + n40 + "/P*.PLI /T",
+       '0',
+       false,
+       "/" + n60 + "/" + n40 + "/P*.PLI",
+       "/" + n60 + "/" + n40 + "/",
+       '1',
+       {}},
+      {name_of(127, 'B') + "/",
+       '0',
+       false,
+       name_of(127, 'B') + "/",
+       name_of(127, 'B') + "/",
+       '0',
+       {}},
       // 0x5C as the second byte of a two-byte character counts as a backslash.
       {"\x95\x5C"
        "A.PLI",

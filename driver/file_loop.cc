@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "report/report_file.h"
+#include "report/write_report.h"
 
 namespace zekra {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::string_view kReportExtension = ".ZKT";
 
 void show_report_error(ProgramState& p) {
   std::string line = ">>>>> Report File Error : ";
-  line += p.loop.report_path.upto_space();
+  line += p.loop.report_path.text();
   line += " (";
   line += p.report_file.reason();
   line += ")";
@@ -23,19 +23,42 @@ void show_report_error(ProgramState& p) {
   p.ended = true;
 }
 
+// Shows why the open source is passed over, closes it, and goes on with a status of 2.
+void skip_source(ProgramState& p, std::string_view why, std::string_view path) {
+  std::string line(why);
+  line += path;
+  line += ")-";
+  show_line(p.console, line);
+  p.source_file.close();
+  p.return_status = 2;
+}
+
+// True when path is one this run wrote a report to: the same bytes, or the same file.
+bool already_written(const WrittenReports& w, std::string_view path) {
+  if (w.paths.empty()) return false;
+  if (w.paths.count(std::string(path)) != 0) return true;
+  FileId id;
+  return file_id_of(path, id) && w.files.count(id) != 0;
+}
+
+void note_written(WrittenReports& w, std::string_view path) {
+  w.paths.emplace(path);
+  FileId id;
+  if (file_id_of(path, id)) w.files.insert(id);
+}
+
 }  // namespace
 
 void form_source_path(FileLoop& f, const Field<kTargetWidth>& target_dir) {
   const std::string_view dir = target_dir.upto_space();
-  const std::string_view name = f.source_name.upto_space();
-  char joined[kTargetWidth + kNameWidth];
-  std::memcpy(joined, dir.data(), dir.size());
-  if (!name.empty()) std::memcpy(joined + dir.size(), name.data(), name.size());
-  f.source_path.set({joined, dir.size() + name.size()});
+  const std::size_t name = std::strlen(f.search_result);
+  std::memcpy(f.source_path.b, dir.data(), dir.size());
+  std::memcpy(f.source_path.b + dir.size(), f.search_result, name);
+  f.source_path.len = dir.size() + name;
 }
 
 void form_report_path(FileLoop& f, const Field<kTargetWidth>& target_dir) {
-  const std::string_view path = f.source_path.upto_space();
+  const std::string_view path = f.source_path.text();
   // A "." in the directory part does not end the base: only the name's first "." does.
   const std::size_t dir_len = target_dir.upto_space().size();
   std::size_t base = path.size();
@@ -43,11 +66,9 @@ void form_report_path(FileLoop& f, const Field<kTargetWidth>& target_dir) {
     const std::size_t dot = path.find('.', dir_len);
     if (dot != std::string_view::npos) base = dot;
   }
-  if (base > kReportPathWidth) base = kReportPathWidth;
-  char joined[kReportPathWidth + kReportExtension.size()];
-  std::memcpy(joined, path.data(), base);
-  std::memcpy(joined + base, kReportExtension.data(), kReportExtension.size());
-  f.report_path.set({joined, base + kReportExtension.size()});
+  std::memcpy(f.report_path.b, path.data(), base);
+  std::memcpy(f.report_path.b + base, kReportExtension.data(), kReportExtension.size());
+  f.report_path.len = base + kReportExtension.size();
 }
 
 void next_source(ProgramState& p) {
@@ -86,13 +107,14 @@ void next_source(ProgramState& p) {
 
 void process_files(ProgramState& p) {
   FileLoop& f = p.loop;
-  while (f.more_files_sw == '1' && !p.ended) {
+  // A console that cannot be written ends the run before the next step; end_run says why.
+  while (f.more_files_sw == '1' && !p.ended && !p.console.failed()) {
     next_source(p);
     if (f.more_files_sw == '0' || p.ended) return;
 
     form_source_path(f, p.cmd.target_dir);
     char status[2];
-    p.source_file.open(f.source_path.upto_space(), status);
+    p.source_file.open(f.source_path.text(), status);
     if (status[0] != '0' || status[1] != '0') {
       std::string line = " >>> Terget File is not OPEN (";
       line.append(status, 2);
@@ -102,13 +124,12 @@ void process_files(ProgramState& p) {
       continue;
     }
     form_report_path(f, p.cmd.target_dir);
-    if (p.source_file.is_same_file(f.report_path.upto_space())) {
-      std::string line = " >>> Report File would replace its source (";
-      line += f.source_path.upto_space();
-      line += ")-";
-      show_line(p.console, line);
-      p.source_file.close();
-      p.return_status = 2;
+    if (p.source_file.is_same_file(f.report_path.text())) {
+      skip_source(p, " >>> Report File would replace its source (", f.source_path.text());
+      continue;
+    }
+    if (already_written(p.written, f.report_path.text())) {
+      skip_source(p, " >>> Report File already written in this run (", f.report_path.text());
       continue;
     }
 
@@ -117,13 +138,18 @@ void process_files(ProgramState& p) {
     p.scan.cur_proc.fill();
     scan_source(p.reader, p.scan, p.link_tbl, p.hide_tbl, p.console);
 
-    if (!p.report_file.create(f.report_path.upto_space())) {
+    if (!p.report_file.create(f.report_path.text())) {
       show_report_error(p);
       return;
     }
     const bool written =
         write_report(p.report, p.tree, p.link_tbl, f.source_name, p.cmd.tag_jump_sw);
     p.source_file.close();
+    if (p.console.failed()) {
+      p.report_file.abandon();
+      p.ended = true;
+      return;
+    }
     if (!written) {
       p.report_file.abandon();
       show_report_error(p);
@@ -133,6 +159,7 @@ void process_files(ProgramState& p) {
       show_report_error(p);
       return;
     }
+    note_written(p.written, f.report_path.text());
   }
 }
 

@@ -7,11 +7,11 @@
 
 namespace zekra {
 
-// Forms source_path: the target's directory part and the found name, cut to 33 bytes.
+// Forms source_path: the target's directory part and the whole name in search_result.
 void form_source_path(FileLoop& f, const Field<kTargetWidth>& target_dir);
 
-// Forms report_path: the source path up to the first "." of its name part (or its first
-// space), cut to 32 bytes, then ".ZKT" or as much of it as still fits.
+// Forms report_path: the source path up to the first "." of its name part (the whole path
+// when the name has none), then ".ZKT".
 void form_report_path(FileLoop& f, const Field<kTargetWidth>& target_dir);
 
 // One step of the directory search: the next source_name, or more_files_sw "0", or the end.

@@ -1,10 +1,10 @@
 // Tests of the per-file loop's path forming: the source path from the directory part and
-// the found name, and the report path with ".ZKT" in place of the name's extension.
+// the whole found name, and the report path with ".ZKT" from the name's first "." on.
 #include "driver/file_loop.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstring>
 #include <string>
 
 namespace zekra {
@@ -29,7 +29,7 @@ Field<N> field_of(const std::string& text) {
 }
 
 void form_paths(FileLoop& f, const std::string& dir, const std::string& name) {
-  f.source_name.set(name);
+  std::memcpy(f.search_result, name.c_str(), name.size() + 1);
   const Field<kTargetWidth> target_dir = field_of<kTargetWidth>(dir);
   form_source_path(f, target_dir);
   form_report_path(f, target_dir);
@@ -41,7 +41,8 @@ TEST(FilePathTest, SourceAndReportPaths) {
   const std::string b30 = fill(30, 'B');
   const std::string b31 = fill(31, 'B');
   const std::string b32 = fill(32, 'B');
-  const std::string w23 = "ABCDEFGHIJKLMNOPQRSTUVW";
+  const std::string long_dir = "/" + fill(126, 'D') + "/";  // the longest directory part
+  const std::string long_name = fill(250, 'N') + ".PLI";
   const PathCase cases[] = {
       {"", "PROG1.PLI", "PROG1.PLI", "PROG1.ZKT"},
       {"SRC\\", "PROG01.SRC", "SRC\\PROG01.SRC", "SRC\\PROG01.ZKT"},
@@ -55,35 +56,37 @@ TEST(FilePathTest, SourceAndReportPaths) {
       {"..\\SRC\\", "A.PLI", "..\\SRC\\A.PLI", "..\\SRC\\A.ZKT"},
       {"../src/", "a.pli", "../src/a.pli", "../src/a.ZKT"},
       {"V1.2\\", "PROG", "V1.2\\PROG", "V1.2\\PROG.ZKT"},
-      // Bases of 28 to 32 bytes: ".ZKT" whole, then as much of it as fits.
+      // Long bases and long paths are taken whole.
       {"", b28 + ".PLI", b28 + ".PLI", b28 + ".ZKT"},
-      {"", b29 + ".PL", b29 + ".PL", b29 + ".ZK"},
-      {"", b30 + ".P", b30 + ".P", b30 + ".Z"},
-      {"", b31 + ".", b31 + ".", b31 + "."},
-      {"", b32, b32, b32},
-      {"SRC\\", b28 + ".PLI", "SRC\\" + b28 + ".", "SRC\\" + b28},
-      // A path of more than 33 bytes is cut to 33; the base is taken from what is left.
-      {"SUBDIR\\", w23 + ".PLI", "SUBDIR\\" + w23 + ".PL", "SUBDIR\\" + w23 + ".Z"},
-      {"SUBDIR\\", w23 + "XYZ.PLI", "SUBDIR\\" + w23 + "XYZ", "SUBDIR\\" + w23 + "XY"},
+      {"", b29 + ".PL", b29 + ".PL", b29 + ".ZKT"},
+      {"", b30 + ".P", b30 + ".P", b30 + ".ZKT"},
+      {"", b31 + ".", b31 + ".", b31 + ".ZKT"},
+      {"", b32, b32, b32 + ".ZKT"},
+      {"SRC\\", b28 + ".PLI", "SRC\\" + b28 + ".PLI", "SRC\\" + b28 + ".ZKT"},
+      {"/tmp/x/proj/src/", "VALID.PLI", "/tmp/x/proj/src/VALID.PLI", "/tmp/x/proj/src/VALID.ZKT"},
+      {long_dir, long_name, long_dir + long_name, long_dir + fill(250, 'N') + ".ZKT"},
+      // Spaces in a found name are part of the paths.
+      {"SRC/", "A B.PLI", "SRC/A B.PLI", "SRC/A B.ZKT"},
+      {"", "A B", "A B", "A B.ZKT"},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE("dir \"" + c.target_dir + "\", name \"" + c.name + "\"");
     FileLoop f{};
     form_paths(f, c.target_dir, c.name);
-    EXPECT_EQ(f.source_path.whole(), field_of<kSourcePathWidth>(c.source_path).whole());
-    EXPECT_EQ(f.report_path.whole(), field_of<kReportPathWidth>(c.report_path).whole());
+    EXPECT_EQ(f.source_path.text(), c.source_path);
+    EXPECT_EQ(f.report_path.text(), c.report_path);
   }
 }
 
 TEST(FilePathTest, ShorterNameAfterLongerLeavesNothingBehind) {
   FileLoop f{};
   form_paths(f, "SRC\\", "PROG0001.PLI");
-  EXPECT_EQ(f.source_path.upto_space(), "SRC\\PROG0001.PLI");
+  EXPECT_EQ(f.source_path.text(), "SRC\\PROG0001.PLI");
   form_paths(f, "SRC\\", "P2.PLI");
-  EXPECT_EQ(f.source_path.whole(), field_of<kSourcePathWidth>("SRC\\P2.PLI").whole());
-  EXPECT_EQ(f.report_path.whole(), field_of<kReportPathWidth>("SRC\\P2.ZKT").whole());
+  EXPECT_EQ(f.source_path.text(), "SRC\\P2.PLI");
+  EXPECT_EQ(f.report_path.text(), "SRC\\P2.ZKT");
   form_paths(f, "SRC\\", "P3");
-  EXPECT_EQ(f.report_path.whole(), field_of<kReportPathWidth>("SRC\\P3.ZKT").whole());
+  EXPECT_EQ(f.report_path.text(), "SRC\\P3.ZKT");
 }
 
 }  // namespace

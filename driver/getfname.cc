@@ -1,5 +1,5 @@
 // The search state of c_GETFNAME lives here, one record that each find-first replaces.
-// Names longer than the result area are cut to it; the loop keeps only 32 bytes anyway.
+// The result area holds any name a system delivers; it is never overrun.
 #include "driver/getfname.h"
 
 #include <cstring>

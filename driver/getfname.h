@@ -4,10 +4,14 @@
 
 #include <cstddef>
 
+#include "driver/command_line.h"
+
 namespace zekra {
 
-inline constexpr std::size_t kSearchPatternSize = 33;  // 32 bytes and a NUL
-inline constexpr std::size_t kSearchResultSize = 256;  // a whole file name and a NUL
+// The whole target and a NUL.
+inline constexpr std::size_t kSearchPatternSize = kTargetWidth + 1;
+// A whole file name and a NUL: more than any supported system's longest name takes in bytes.
+inline constexpr std::size_t kSearchResultSize = 1024;
 
 // pattern: NUL-ended; mode: one character; name: kSearchResultSize bytes, receives the
 // found name NUL-ended; code: receives exactly one character.

@@ -32,8 +32,7 @@ class GetFnameTest : public ::testing::Test {
 
   // Runs one call; returns the code and leaves the name area in name_.
   char call(const std::string& pattern, char mode) {
-    // The scratch directory's path is longer than the loop's 32-byte pattern field; the
-    // routine itself takes any NUL-ended pattern.
+    // The routine takes any NUL-ended pattern, however long.
     const char m[1] = {mode};
     char code = '?';
     c_GETFNAME(pattern.c_str(), m, name_, &code);
@@ -152,7 +151,7 @@ TEST_F(GetFnameTest, PatternWithoutDirectorySearchesTheCurrentOne) {
 }
 
 TEST_F(GetFnameTest, LongNameIsHandedOverWhole) {
-  const std::string long_name = std::string(40, 'L') + ".PLI";
+  const std::string long_name = std::string(251, 'L') + ".PLI";  // the longest a name can be
   touch(long_name);
   EXPECT_EQ(call(path("L*"), '0'), '0');
   EXPECT_EQ(std::string(name_), long_name);

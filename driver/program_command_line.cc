@@ -84,12 +84,26 @@ constexpr std::string_view kHelp[] = {
     "  -h, --help                 show this help and exit",
     "      --version              show the version and exit",
     "",
+    "Text trees: a line is one callee of the line above (in a caller tree, one",
+    "caller), in the order of the calls and each once: NAME(+n) when it is called n",
+    "more times, then (external) for a name that no source defines, (recursive) for",
+    "a procedure already on the path above it (not expanded again), [see above]",
+    "under --brief. Trees are separated by an empty line. With -T, editors jump from",
+    "the lines: vim -q <(zekra -T DIR), or M-x compile in Emacs.",
+    "",
     "Exit status: 0 when the view was written (warnings on standard error allowed),",
     "1 when an operand matched no file, 2 for a bad command line, a source that could",
     "not be read or an output that could not be written.",
     "",
     "The full manual: man zekra (doc/zekra.1 in the sources).",
 };
+
+// The parts one after the other.
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (std::string_view p : parts) s += p;
+  return s;
+}
 
 bool is_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -230,17 +244,17 @@ class Parser {
       }
     }
     if (matches == 0 || name.empty()) {
-      fail("unrecognized option '--" + std::string(name) + "'");
+      fail(cat({"unrecognized option '--", name, "'"}));
       return;
     }
     if (matches > 1) {
-      fail("option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates);
+      fail(cat({"option '--", name, "' is ambiguous; possibilities:", candidates}));
       return;
     }
-    const std::string shown = "--" + std::string(found->name);
+    const std::string shown = cat({"--", found->name});
     if (!found->takes_value) {
       if (eq != std::string_view::npos) {
-        fail("option '" + shown + "' doesn't allow an argument");
+        fail(cat({"option '", shown, "' doesn't allow an argument"}));
         return;
       }
       take(*found, {}, shown);
@@ -251,7 +265,7 @@ class Parser {
     } else if (i + 1 < args.size()) {
       take(*found, args[++i], shown);
     } else {
-      fail("option '" + shown + "' requires an argument");
+      fail(cat({"option '", shown, "' requires an argument"}));
     }
   }
 
@@ -264,10 +278,10 @@ class Parser {
         if (spec.short_name != 0 && spec.short_name == arg[k]) found = &spec;
       }
       if (!found) {
-        fail("invalid option -- '" + std::string(1, arg[k]) + "'");
+        fail(cat({"invalid option -- '", arg.substr(k, 1), "'"}));
         continue;
       }
-      const std::string shown = "-" + std::string(1, arg[k]);
+      const std::string shown = cat({"-", arg.substr(k, 1)});
       if (!found->takes_value) {
         take(*found, {}, shown);
         continue;
@@ -277,7 +291,7 @@ class Parser {
       } else if (i + 1 < args.size()) {
         take(*found, args[++i], shown);
       } else {
-        fail("option requires an argument -- '" + std::string(1, arg[k]) + "'");
+        fail(cat({"option requires an argument -- '", arg.substr(k, 1), "'"}));
       }
       return;
     }
@@ -286,7 +300,7 @@ class Parser {
   void operand(std::string_view arg, bool after_dashes) {
     std::string equivalent;
     if (!after_dashes && report_form_word(arg, equivalent)) {
-      fail("'" + std::string(arg) + "' is a word of the report form; here it is " + equivalent);
+      fail(cat({"'", arg, "' is a word of the report form; here it is ", equivalent}));
       return;
     }
     o_.operands.emplace_back(arg);
@@ -295,7 +309,7 @@ class Parser {
   ProgramCommand finish(std::string& error) {
     if (help_) return ProgramCommand::kHelp;
     if (error_.empty() && !o_.request.callers.empty() && tree_) {
-      fail("--callers cannot be combined with " + tree_word_ + ": one view per run");
+      fail(cat({"--callers cannot be combined with ", tree_word_, ": one view per run"}));
     }
     if (error_.empty() && version_) return ProgramCommand::kVersion;
     if (error_.empty() && o_.operands.empty()) {
@@ -315,8 +329,7 @@ class Parser {
   }
 
   void bad_value(std::string_view value, std::string_view shown, std::string_view expected) {
-    fail("invalid argument '" + std::string(value) + "' for '" + std::string(shown) +
-         "': " + std::string(expected));
+    fail(cat({"invalid argument '", value, "' for '", shown, "': ", expected}));
   }
 
   void take_margins(std::string_view value, std::string_view shown) {

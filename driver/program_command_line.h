@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/program_options.h"
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
 
 namespace zekra {
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "io/memory_io_test.h"
+
 namespace zekra {
 namespace {
 

@@ -15,7 +15,6 @@
 #include "program/linker.h"
 #include "program/part.h"
 #include "program/views.h"
-#include "program/views_stub.h"
 
 namespace zekra {
 namespace {
@@ -28,24 +27,6 @@ void say(ByteSink& err, std::string_view text) {
   line += text;
   line += '\n';
   err.write(line.data(), line.size());
-}
-
-const char* format_name(ViewFormat f) {
-  switch (f) {
-    case ViewFormat::kText:
-      return "text";
-    case ViewFormat::kDot:
-      return "dot";
-    case ViewFormat::kJson:
-      return "json";
-  }
-  return "";
-}
-
-bool format_ready(ViewFormat f) {
-  if (f == ViewFormat::kText) return program::text_view_ready();
-  if (f == ViewFormat::kDot) return program::dot_view_ready();
-  return true;
 }
 
 // One diagnostic, placed by the order of the source it is about (those about no source
@@ -65,7 +46,10 @@ class Diagnostics {
     std::string text;
     if (order < paths_.size()) {
       text = paths_[order];
-      if (d.line > 0) text += ":" + std::to_string(d.line);
+      if (d.line > 0) {
+        text += ':';
+        text += std::to_string(d.line);
+      }
       text += ": ";
     }
     text += d.message;
@@ -105,10 +89,6 @@ bool write_view(const program::Model& model, const program::Part& part,
 // -o file), every diagnostic to err; out_failed tells that out did not take the view.
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
                      bool& out_failed) {
-  if (!format_ready(options.format)) {
-    say(err, std::string("--format=") + format_name(options.format) + " is not available yet");
-    return kTrouble;
-  }
   int status = 0;
   const SourceList list = expand_operands(options.operands);
   for (const std::string& w : list.warnings) say(err, w);
@@ -188,9 +168,12 @@ int program_main(int argc, char** argv) {
       status = run_program_form(options, console, err, out_failed);
       break;
   }
-  std::string reason;
-  if (!finish_console(reason) || out_failed) {
-    say(err, "write error: " + (reason.empty() ? std::string("standard output") : reason));
+  if (!console.flush() || out_failed) {
+    if (console.failed()) {
+      console.show_failure();
+    } else {
+      say(err, "write error: standard output");
+    }
     status = kTrouble;
   }
   return status;

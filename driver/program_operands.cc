@@ -40,13 +40,8 @@ class Collector {
   }
 
  private:
-  struct IdHash {
-    std::size_t operator()(const FileId& id) const {
-      return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-    }
-  };
   SourceList& list_;
-  std::unordered_set<FileId, IdHash> seen_;  // the identities of the files taken so far
+  std::unordered_set<FileId, FileIdHash> seen_;  // the identities of the files taken so far
 };
 
 }  // namespace
@@ -63,7 +58,7 @@ SourceList expand_operands(const std::vector<std::string>& operands) {
   SourceList list;
   Collector collect(list);
   for (const std::string& operand : operands) {
-    FileId id;
+    FileId id{};
     const PathKind kind = path_kind(operand, id);
     if (kind == PathKind::kFile || kind == PathKind::kOther) {
       // Anything but a regular file is taken too: reading it says why it is no source.
@@ -96,7 +91,7 @@ SourceList expand_operands(const std::vector<std::string>& operands) {
     std::vector<WalkedFile> files;
     for (SearchStatus s = find_first(search, operand, name); s == SearchStatus::kFound;
          s = find_next(search, name)) {
-      WalkedFile f{std::string(dir) + std::string(name), {}};
+      WalkedFile f{std::string(dir).append(name), {}};
       if (path_kind(f.path, f.id) == PathKind::kFile) files.push_back(std::move(f));
     }
     if (files.empty()) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
 
 namespace zekra {
 

@@ -10,8 +10,10 @@ namespace zekra {
 void start_program(ProgramState& p) {
   start_command_line(p.cmd, p.hide_tbl);
   p.loop.source_name.fill();
-  p.loop.source_path.fill();
-  p.loop.report_path.fill();
+  p.loop.source_path.len = 0;
+  p.loop.report_path.len = 0;
+  p.written.paths.clear();
+  p.written.files.clear();
   p.loop.more_files_sw = '1';
   p.loop.first_search_sw = '1';
   p.reader.src_end_sw = '0';
@@ -20,7 +22,7 @@ void start_program(ProgramState& p) {
   clear_link_tbl(p.link_tbl);
   p.report.interrupt_sw = '0';
   p.report.file_failed = false;
-  p.report.report_file = &p.report_file;
+  p.report.report_sink = &p.report_file;
   p.report.console = &p.console;
   p.return_status = 0;
   p.ended = false;
@@ -33,7 +35,11 @@ void close_files(ProgramState& p) {
 
 int end_run(ProgramState& p) {
   close_files(p);
-  flush_console();
+  // Standard output that cannot be written is the one thing said on standard error.
+  if (!p.console.flush() || p.console.failed()) {
+    p.console.show_failure();
+    p.return_status = 2;
+  }
   return p.return_status;
 }
 

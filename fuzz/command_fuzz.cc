@@ -11,6 +11,7 @@
 #include "driver/command_line.h"
 #include "driver/file_loop.h"
 #include "fuzz/fuzz_check.h"
+#include "io/memory_io_test.h"
 #include "platform/arguments.h"
 #include "platform/dir_search.h"
 
@@ -57,7 +58,8 @@ std::vector<std::string_view> words_of(std::string_view line) {
 
 void check_paths(std::string_view found) {
   FileLoop& f = g_loop;
-  // What next_source keeps of a delivered name: the bytes before the first NUL or space.
+  // What next_source keeps of a delivered name: the bytes before the first NUL or space, for
+  // the heading; the paths take the whole name.
   const std::size_t n = found.size() < kSearchResultSize - 1 ? found.size() : kSearchResultSize - 1;
   std::memcpy(f.search_result, found.data(), n);
   f.search_result[n] = '\0';
@@ -65,16 +67,13 @@ void check_paths(std::string_view found) {
 
   form_source_path(f, g_cmd.target_dir);
   const std::string dir(g_cmd.target_dir.upto_space());
-  const std::string path = dir + std::string(f.source_name.upto_space());
-  FUZZ_CHECK(f.source_path.whole() == padded<kSourcePathWidth>(path));
+  const std::string path = dir + std::string(f.search_result);
+  FUZZ_CHECK(f.source_path.text() == path);
 
   form_report_path(f, g_cmd.target_dir);
-  const std::string_view src = f.source_path.upto_space();
-  const std::size_t dot = src.find('.', dir.size() < src.size() ? dir.size() : src.size());
-  std::size_t base = dot == std::string_view::npos ? src.size() : dot;
-  if (base > kReportPathWidth) base = kReportPathWidth;
-  const std::string report = std::string(src.substr(0, base)) + ".ZKT";
-  FUZZ_CHECK(f.report_path.whole() == padded<kReportPathWidth>(report));
+  const std::size_t dot = path.find('.', dir.size());
+  const std::string report = path.substr(0, dot) + ".ZKT";
+  FUZZ_CHECK(f.report_path.text() == report);
 }
 
 }  // namespace
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool tag = w2 == "/T" || w2 == "/t" || w3 == "/T" || w3 == "/t";
   FUZZ_CHECK(g_cmd.tag_jump_sw == (tag ? '1' : '0'));
 
-  // The directory part: through the last separator of the target's 32 bytes.
+  // The directory part: through the last separator of the target.
   const std::size_t sep = g_cmd.cmd_word_1.whole().find_last_of("\\/:");
   FUZZ_CHECK(g_cmd.target_dir.whole() ==
              padded<kTargetWidth>(sep == std::string_view::npos

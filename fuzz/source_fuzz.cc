@@ -16,9 +16,10 @@
 #include "driver/command_line.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference.h"
-#include "report/report_file.h"
+#include "io/memory_io_test.h"
 #include "report/report_line.h"
-#include "tree/expand_tree.h"
+#include "report/expand_tree.h"
+#include "report/write_report.h"
 
 // Input layout:
 //   byte 0  bits 0-4: source name length - 1 (1 to 32 bytes); bits 5-7: read piece size
@@ -153,7 +154,7 @@ Outcome run_once(ByteSource& in, std::size_t report_limit) {
   MemorySink console;
   MemorySink report(report_limit);
   p.report.console = &console;
-  p.report.report_file = &report;
+  p.report.report_sink = &report;
   clear_link_tbl(p.table);
   start_src_reader(p.reader, in);
   p.scan.cur_proc.fill();

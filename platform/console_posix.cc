@@ -1,6 +1,5 @@
 // Console output on POSIX systems.
-// The report form does not report a write error (a closed pipe, a full disk); the program
-// form asks finish_console at its end.
+// A failed write is remembered; the run then ends and says so on standard error.
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +10,33 @@
 
 namespace zekra {
 
+bool Console::fail() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
 bool Console::write(const char* data, std::size_t n) {
   // The line end after every line is one byte: putc_unlocked puts it straight into the
   // buffer (the program has one thread).
-  if (n == 1) return putc_unlocked(data[0], stdout) != EOF;
+  if (n == 1) return putc_unlocked(data[0], stdout) != EOF || fail();
 #ifdef __GLIBC__
   // The lock-free form, where the C library has it.
-  return fwrite_unlocked(data, 1, n, stdout) == n;
+  return fwrite_unlocked(data, 1, n, stdout) == n || fail();
 #else
-  return std::fwrite(data, 1, n, stdout) == n;
+  return std::fwrite(data, 1, n, stdout) == n || fail();
 #endif
+}
+
+bool Console::flush() {
+  return std::fflush(stdout) == 0 || fail();
+}
+
+void Console::show_failure() const {
+  std::fprintf(stderr, "zekra: write error: %s\n", std::strerror(error_));
+}
+
+bool ErrorConsole::write(const char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 void start_console() {
@@ -30,21 +46,6 @@ void start_console() {
   } else {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   }
-}
-
-void flush_console() {
-  std::fflush(stdout);
-}
-
-bool finish_console(std::string& reason) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  reason = std::strerror(errno ? errno : EIO);
-  return false;
-}
-
-bool ErrorConsole::write(const char* data, std::size_t n) {
-  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 }  // namespace zekra

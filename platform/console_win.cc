@@ -22,6 +22,11 @@ bool end_line() {
 
 }  // namespace
 
+bool Console::fail() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
 bool Console::write(const char* data, std::size_t n) {
   bool ok = true;
   while (n > 0) {
@@ -33,7 +38,19 @@ bool Console::write(const char* data, std::size_t n) {
     data += k + 1;
     n -= k + 1;
   }
-  return ok;
+  return ok || fail();
+}
+
+bool Console::flush() {
+  return std::fflush(stdout) == 0 || fail();
+}
+
+void Console::show_failure() const {
+  std::fprintf(stderr, "zekra: write error: %s\n", std::strerror(error_));
+}
+
+bool ErrorConsole::write(const char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 void start_console() {
@@ -43,21 +60,6 @@ void start_console() {
   // The C library takes line buffering for full buffering here; lines of an interactive
   // console are flushed as they end instead.
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
-void flush_console() {
-  std::fflush(stdout);
-}
-
-bool finish_console(std::string& reason) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  reason = std::strerror(errno ? errno : EIO);
-  return false;
-}
-
-bool ErrorConsole::write(const char* data, std::size_t n) {
-  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 }  // namespace zekra

@@ -29,6 +29,10 @@ inline SearchStatus find_next(DirSearch& s, std::string_view& name) {
   return SearchStatus::kFound;
 }
 
+// Each system's own search under find_first: appends the names matching pattern to names in
+// delivery order; none when nothing matches or the search cannot be made.
+void list_matches(std::string_view pattern, std::vector<std::string>& names);
+
 // The path as the operating system takes it: on POSIX systems every "\" becomes "/"; Windows
 // takes it unchanged.
 std::string os_path(std::string_view path);

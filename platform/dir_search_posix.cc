@@ -17,18 +17,16 @@ std::string os_path(std::string_view path) {
   return p;
 }
 
-SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view& name) {
-  s.names.clear();
-  s.next = 0;
+void list_matches(std::string_view pattern, std::vector<std::string>& names) {
   const std::string p = os_path(pattern);
   const std::size_t slash = p.rfind('/');
   const std::string dir =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
   const std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
-  if (last.empty()) return SearchStatus::kFailed;
+  if (last.empty()) return;
 
   DIR* d = opendir(dir.c_str());
-  if (!d) return SearchStatus::kFailed;
+  if (!d) return;
   const int dfd = dirfd(d);
   while (const dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
@@ -38,13 +36,10 @@ SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view
       struct stat st;
       regular = fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     }
-    if (regular) s.names.emplace_back(e->d_name);
+    if (regular) names.emplace_back(e->d_name);
   }
   closedir(d);
-  std::sort(s.names.begin(), s.names.end());
-  if (s.names.empty()) return SearchStatus::kFailed;
-  name = s.names[s.next++];
-  return SearchStatus::kFound;
+  std::sort(names.begin(), names.end());
 }
 
 }  // namespace zekra

@@ -16,23 +16,18 @@ std::string os_path(std::string_view path) {
   return std::string(path);
 }
 
-SearchStatus find_first(DirSearch& s, std::string_view pattern, std::string_view& name) {
-  s.names.clear();
-  s.next = 0;
+void list_matches(std::string_view pattern, std::vector<std::string>& names) {
   const std::string p(pattern);
-  if (p.empty()) return SearchStatus::kFailed;
+  if (p.empty()) return;
   WIN32_FIND_DATAA data;
   HANDLE h = FindFirstFileA(p.c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return SearchStatus::kFailed;
+  if (h == INVALID_HANDLE_VALUE) return;
   // The whole list is taken now, so that the reports written during the run, in the very
   // directory searched, are never delivered as sources.
   do {
-    if ((data.dwFileAttributes & kNotOrdinary) == 0) s.names.emplace_back(data.cFileName);
+    if ((data.dwFileAttributes & kNotOrdinary) == 0) names.emplace_back(data.cFileName);
   } while (FindNextFileA(h, &data));
   FindClose(h);
-  if (s.names.empty()) return SearchStatus::kFailed;
-  name = s.names[s.next++];
-  return SearchStatus::kFound;
 }
 
 }  // namespace zekra

@@ -2,19 +2,13 @@
 // name passes a test, without following links to directories; and what a path names on disk.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zekra {
+#include "platform/file_id.h"
 
-// Which file on disk a path reaches: two paths with one identity are one file.
-struct FileId {
-  std::uint64_t device = 0;  // the file system (volume) it lives on
-  std::uint64_t inode = 0;   // the file within that file system
-  bool operator==(const FileId&) const = default;
-};
+namespace zekra {
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
@@ -25,7 +19,7 @@ PathKind path_kind(std::string_view path, FileId& id);
 // A regular file found by a walk.
 struct WalkedFile {
   std::string path;  // the directory as given, a separator, then the path below it
-  FileId id;         // the file's identity
+  FileId id{};       // the file's identity
 };
 
 // A directory below the walk's top that could not be read.

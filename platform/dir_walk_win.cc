@@ -29,21 +29,6 @@ std::string reason_of(DWORD e) {
   return r;
 }
 
-// The identity of a file, from a handle opened for its attributes only.
-bool id_of(const std::string& path, FileId& id) {
-  const HANDLE h =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (!ok) return false;
-  id.device = info.dwVolumeSerialNumber;
-  id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
-
 }  // namespace
 
 PathKind path_kind(std::string_view path, FileId& id) {
@@ -53,7 +38,7 @@ PathKind path_kind(std::string_view path, FileId& id) {
   if (a == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
   if (a & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
-  return id_of(p, id) ? PathKind::kFile : PathKind::kOther;
+  return file_id_of(p, id) ? PathKind::kFile : PathKind::kOther;
 }
 
 bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
@@ -85,7 +70,7 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
       }
       if ((a & FILE_ATTRIBUTE_DEVICE) || !keep(name)) continue;
       WalkedFile f{joined(path, name), {}};
-      if (id_of(f.path, f.id)) files.push_back(std::move(f));
+      if (file_id_of(f.path, f.id)) files.push_back(std::move(f));
     } while (FindNextFileA(h, &data));
     FindClose(h);
   }

@@ -1,27 +1,205 @@
-// The report file's buffer, the same on every system: bytes are gathered in large blocks and
-// handed to the system-specific flush.
+// The report file's steps, the same on every system: the bytes gathered in memory, the
+// comparison with the report already there, the temporary file, the rename and the clean-up,
+// all over the system calls of file_calls.h; and the temporary name the signal handler removes.
 #include "platform/files.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace zekra {
+namespace fc = file_calls;
+namespace {
+
+// The temporary report being written, shared with the handler that removes it when the run
+// is ended from outside. That handler is a signal handler on POSIX systems and runs on a
+// thread of its own on Windows, so the two sides meet only through the atomic state: the
+// name is written while the state is not kActive, and the handler reads it only after it
+// has taken kActive away (kClaimed for good: the process is ending), so the release store
+// of kActive orders the name before the handler's read and no write can overlap it.
+enum TempState : int { kIdle, kActive, kClaimed };
+std::atomic<int> g_temp_state{kIdle};
+char g_temp_name[kPathCapacity];
+static_assert(std::atomic<int>::is_always_lock_free, "the state is used in a signal handler");
+
+// Takes the name back from the handler; false when the handler has taken it first.
+bool retract_temp() {
+  int expected = kActive;
+  return g_temp_state.compare_exchange_strong(expected, kIdle, std::memory_order_acq_rel) ||
+         expected == kIdle;
+}
+
+// Hands the name of a temporary file about to be made to the handler.
+void publish_temp(const char* name) {
+  if (!retract_temp()) return;  // the handler is at work: the run ends any moment
+  std::memcpy(g_temp_name, name, std::strlen(name) + 1);
+  g_temp_state.store(kActive, std::memory_order_release);
+}
+
+}  // namespace
+
+void fc::remove_unfinished_report() {
+  if (g_temp_state.exchange(kClaimed, std::memory_order_acquire) == kActive) {
+    fc::remove(g_temp_name);
+  }
+}
+
+bool ReportFile::create(std::string_view path) {
+  abandon();
+  error_ = 0;
+  written_ = 0;
+  if (!fc::copy_path(path, path_)) {
+    error_ = fc::name_too_long();
+    return false;
+  }
+  open_ = true;
+  // A report that may stay as it is needs no temporary file until its bytes differ; any
+  // other is begun on disk at once, so that a directory that takes no file fails here.
+  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), kept_file_);
+  if (may_keep_ || make_temp()) return true;
+  open_ = false;
+  return false;
+}
+
+bool ReportFile::make_temp() {
+  static unsigned serial = 0;
+  static const unsigned long pid = fc::process_id();  // one process: asked once
+  // The temporary file lives in the report's directory, so that the rename stays there.
+  const int dir_len = static_cast<int>(fc::directory_length(path_));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int n = std::snprintf(temp_path_, sizeof temp_path_, "%.*s.zekra-%lu-%u.tmp", dir_len,
+                                path_, pid, serial++);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temp_path_) {
+      temp_path_[0] = '\0';
+      error_ = fc::name_too_long();
+      return false;
+    }
+    // The handler may remove this name from the moment the file can exist.
+    publish_temp(temp_path_);
+    bool exists = false;
+    temp_ = fc::create_new(temp_path_, error_, exists);
+    if (temp_ != fc::kNoHandle) return true;
+    temp_path_[0] = '\0';
+    retract_temp();
+    if (!exists) break;
+  }
+  return false;
+}
 
 bool ReportFile::write(const char* data, std::size_t n) {
-  if (fd_ < 0 || error_ != 0) return false;
+  if (!open_ || error_ != 0) return false;
   if (n <= sizeof buf_ - len_) {  // the usual case: it fits beside what is buffered
     std::memcpy(buf_ + len_, data, n);
     len_ += n;
-    return true;
+  } else {
+    while (n > 0) {
+      if (len_ == sizeof buf_ && !flush()) return false;
+      const std::size_t k = n < sizeof buf_ - len_ ? n : sizeof buf_ - len_;
+      std::memcpy(buf_ + len_, data, k);
+      len_ += k;
+      data += k;
+      n -= k;
+    }
   }
-  while (n > 0) {
-    if (len_ == sizeof buf_ && !flush()) return false;
-    const std::size_t k = n < sizeof buf_ - len_ ? n : sizeof buf_ - len_;
-    std::memcpy(buf_ + len_, data, k);
-    len_ += k;
-    data += k;
-    n -= k;
+  // Longer than the report there, it replaces it: from now on it is written as a new one.
+  if (may_keep_ && written_ + len_ > kept_file_.size) {
+    may_keep_ = false;
+    end_kept();
+    if (temp_ == fc::kNoHandle && !make_temp()) return false;
   }
   return true;
+}
+
+bool ReportFile::flush() {
+  if (may_keep_ && !matches_kept(buf_, len_)) {
+    may_keep_ = false;
+    end_kept();
+  }
+  if (temp_ == fc::kNoHandle && !make_temp()) return false;
+  if (!fc::write_all(temp_, buf_, len_, error_)) return false;
+  written_ += len_;
+  len_ = 0;
+  return true;
+}
+
+bool ReportFile::matches_kept(const char* data, std::size_t n) {
+  if (kept_ == fc::kNoHandle) {
+    kept_ = fc::open_kept(path_, kept_file_);
+    if (kept_ == fc::kNoHandle) return false;
+  }
+  char old[1 << 16];
+  while (n > 0) {
+    const long got = fc::read_some(kept_, old, n < sizeof old ? n : sizeof old);
+    if (got <= 0 || std::memcmp(old, data, static_cast<std::size_t>(got)) != 0) return false;
+    data += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool ReportFile::keep_unchanged() {
+  return may_keep_ && written_ + len_ == kept_file_.size && matches_kept(buf_, len_) &&
+         fc::touch(kept_);
+}
+
+void ReportFile::end_kept() {
+  int ignored = 0;
+  if (kept_ != fc::kNoHandle) fc::close(kept_, ignored);
+  kept_ = fc::kNoHandle;
+}
+
+void ReportFile::end_temp() {
+  int ignored = 0;
+  if (temp_ != fc::kNoHandle) fc::close(temp_, ignored);
+  temp_ = fc::kNoHandle;
+  if (temp_path_[0] != '\0') {
+    // Removed before the handler lets go of the name, so that no moment leaves it behind.
+    fc::remove(temp_path_);
+    temp_path_[0] = '\0';
+    retract_temp();
+  }
+}
+
+bool ReportFile::close() {
+  if (!open_) return error_ == 0;
+  open_ = false;
+  if (error_ == 0 && keep_unchanged()) {
+    end_kept();
+    end_temp();
+    len_ = 0;
+    return true;
+  }
+  may_keep_ = false;
+  end_kept();
+  bool ok = error_ == 0 && flush();
+  const fc::Handle h = temp_;
+  temp_ = fc::kNoHandle;
+  int close_error = 0;
+  if (h != fc::kNoHandle && !fc::close(h, close_error) && ok) {
+    error_ = close_error;
+    ok = false;
+  }
+  if (ok && !fc::replace(temp_path_, path_, error_)) ok = false;
+  len_ = 0;
+  if (ok) {
+    temp_path_[0] = '\0';
+    retract_temp();
+  } else {
+    end_temp();
+  }
+  return ok;
+}
+
+void ReportFile::abandon() {
+  open_ = false;
+  may_keep_ = false;
+  len_ = 0;
+  end_kept();
+  end_temp();
+}
+
+const char* ReportFile::reason() const {
+  return fc::reason(error_);
 }
 
 }  // namespace zekra

@@ -1,19 +1,25 @@
-// The two files of a run: the source, read only, and the report, written through a
-// temporary file in its own directory and renamed into place when it is complete.
+// The two files of a run: the source, read only, and the report, composed in memory and
+// written through a temporary file in its own directory that is renamed into place.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
+#include "platform/file_calls.h"
 
 namespace zekra {
 
 inline constexpr std::size_t kPathCapacity = 4096;         // longest path handed to the system
-inline constexpr std::size_t kReportBufferSize = 1 << 18;  // a long report in few writes
+inline constexpr std::size_t kReportBufferSize = 1 << 18;  // a whole usual report in memory
 
 class SourceFile final : public ByteSource {
  public:
+  SourceFile() = default;
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  ~SourceFile() { close(); }
+
   // Opens path read only; status "00", or "35" (not found), "37" (denied), "30" (other,
   // a directory or anything but a regular file among them).
   void open(std::string_view path, char status[2]);
@@ -24,31 +30,55 @@ class SourceFile final : public ByteSource {
   bool is_same_file(std::string_view path) const;
 
  private:
-  int fd_ = -1;
-  char path_[kPathCapacity] = {};
+  int fd_ = -1;                    // the open file, -1 when none
+  char path_[kPathCapacity] = {};  // the path it was opened by, NUL-ended
 };
 
+// A report being written. Its bytes stay in memory while they fit; an existing report
+// with exactly those bytes (and what a new one would be given) is left in place with a new
+// modification time, anything else is replaced by a temporary file renamed onto it.
 class ReportFile final : public ByteSink {
  public:
-  // Creates the temporary file for a report to be named path; false on failure.
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile() { abandon(); }
+
+  // Starts a report to be named path; false when it cannot be written there.
   bool create(std::string_view path);
   bool write(const char* data, std::size_t n) override;
-  // Writes out, closes and renames onto the report's name; false on failure, with the
-  // temporary file removed.
+  // Puts the complete report in place; false on failure, with no temporary file left.
   bool close();
-  // Removes the temporary file of a report that will not be completed.
+  // Drops a report that will not be completed; the earlier one stays as it was.
   void abandon();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return open_; }
   // The system's reason for the last failure.
   const char* reason() const;
 
  private:
+  bool make_temp();
+  // Hands the buffered bytes to the temporary file, comparing them first while the report
+  // there may still be kept.
   bool flush();
-  int fd_ = -1;
-  int error_ = 0;
-  std::size_t len_ = 0;
-  char path_[kPathCapacity] = {};
-  char buf_[kReportBufferSize];
+  // True when the report there goes on with these n bytes.
+  bool matches_kept(const char* data, std::size_t n);
+  // Leaves the report there in place, with a new time, when it holds exactly the new bytes.
+  bool keep_unchanged();
+  void end_kept();
+  // Closes and removes the temporary file, if one was made.
+  void end_temp();
+
+  bool open_ = false;  // between create and close or abandon
+  int error_ = 0;      // the system's code of the first failure, 0 when none
+  file_calls::Handle temp_ = file_calls::kNoHandle;  // the temporary file, once made
+  file_calls::Handle kept_ = file_calls::kNoHandle;  // the report there, while compared with
+  bool may_keep_ = false;               // the existing report may still be left as it is
+  file_calls::KeptFile kept_file_{};    // which file that is, and its size
+  std::uint64_t written_ = 0;           // bytes handed to the temporary file so far
+  std::size_t len_ = 0;                 // bytes in buf_
+  char path_[kPathCapacity] = {};       // the report's path as the system takes it
+  char temp_path_[kPathCapacity] = {};  // the temporary file's path, once made
+  char buf_[kReportBufferSize];         // bytes not yet handed to the temporary file
 };
 
 // Removes a report's temporary file when the run is ended by a signal (on Windows, by a

@@ -1,5 +1,5 @@
-// Source and report files on POSIX systems.
-// The report's temporary file is a dot name beside the report, created like any new file.
+// Source and report files on POSIX systems: the source opened read only, and the system
+// calls under the report's steps. The temporary file is a dot name beside the report.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,26 +9,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 
 namespace zekra {
 namespace {
 
-// The temporary report being written, for the signal handler; empty when none.
-char g_temp_path[kPathCapacity];
-volatile std::sig_atomic_t g_temp_active = 0;
-
 void on_fatal_signal(int sig) {
-  if (g_temp_active) unlink(g_temp_path);
+  file_calls::remove_unfinished_report();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
 
-bool copy_path(std::string_view from, char* to) {
-  if (from.size() >= kPathCapacity) return false;
-  for (std::size_t i = 0; i < from.size(); ++i) to[i] = from[i] == '\\' ? '/' : from[i];
-  to[from.size()] = '\0';
-  return true;
+// The permissions a plain create gives a new file: 0666 less the umask, which can only be
+// read by setting it.
+mode_t new_file_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -37,7 +35,7 @@ void SourceFile::open(std::string_view path, char status[2]) {
   close();
   status[0] = '3';
   status[1] = '0';
-  if (!copy_path(path, path_)) return;
+  if (!file_calls::copy_path(path, path_)) return;
   // Non-blocking, so that a FIFO cannot stall the open; the mode is checked right after.
   const int fd = ::open(path_, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -56,11 +54,7 @@ void SourceFile::open(std::string_view path, char status[2]) {
 }
 
 long SourceFile::read(char* buf, std::size_t cap) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, cap);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR) return -1;
-  }
+  return file_calls::read_some(fd_, buf, cap);
 }
 
 void SourceFile::close() {
@@ -70,85 +64,125 @@ void SourceFile::close() {
 
 bool SourceFile::is_same_file(std::string_view path) const {
   char other[kPathCapacity];
-  if (!copy_path(path, other)) return false;
+  if (!file_calls::copy_path(path, other)) return false;
   if (std::strcmp(other, path_) == 0) return true;
   struct stat a, b;
   return fd_ >= 0 && fstat(fd_, &a) == 0 && stat(other, &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
 
-bool ReportFile::create(std::string_view path) {
-  error_ = 0;
-  len_ = 0;
-  if (!copy_path(path, path_)) {
-    error_ = ENAMETOOLONG;
-    return false;
-  }
-  // The temporary file lives in the report's directory, so that the rename stays there.
-  const char* slash = std::strrchr(path_, '/');
-  const int dir_len = slash ? static_cast<int>(slash - path_ + 1) : 0;
-  static unsigned serial = 0;
-  static const long pid = static_cast<long>(getpid());  // one process: asked once
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const int n = std::snprintf(g_temp_path, sizeof g_temp_path, "%.*s.zekra-%ld-%u.tmp", dir_len,
-                                path_, pid, serial++);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_temp_path) {
-      error_ = ENAMETOOLONG;
-      return false;
-    }
-    // The signal handler may remove this name from the moment the file can exist.
-    g_temp_active = 1;
-    fd_ = ::open(g_temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
-    g_temp_active = 0;
-    if (errno != EEXIST) break;
-  }
-  error_ = errno;
-  return false;
-}
+namespace file_calls {
 
-bool ReportFile::flush() {
-  std::size_t done = 0;
-  while (done < len_) {
-    const ssize_t n = ::write(fd_, buf_ + done, len_ - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  len_ = 0;
+bool copy_path(std::string_view path, char* to) {
+  if (path.size() >= kPathCapacity) return false;
+  for (std::size_t i = 0; i < path.size(); ++i) to[i] = path[i] == '\\' ? '/' : path[i];
+  to[path.size()] = '\0';
   return true;
 }
 
-bool ReportFile::close() {
-  if (fd_ < 0) return error_ == 0;
-  bool ok = error_ == 0 && flush();
-  if (::close(fd_) != 0 && ok) {
-    error_ = errno;
-    ok = false;
-  }
-  fd_ = -1;
-  if (ok && std::rename(g_temp_path, path_) != 0) {
-    error_ = errno;
-    ok = false;
-  }
-  if (!ok) unlink(g_temp_path);
-  g_temp_active = 0;
-  return ok;
+std::size_t directory_length(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
 }
 
-void ReportFile::abandon() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (g_temp_active) unlink(g_temp_path);
-  g_temp_active = 0;
+unsigned long process_id() {
+  return static_cast<unsigned long>(getpid());
 }
 
-const char* ReportFile::reason() const {
-  return std::strerror(error_ ? error_ : EIO);
+int name_too_long() {
+  return ENAMETOOLONG;
 }
+
+Handle create_new(const char* path, int& error, bool& exists) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  error = errno;
+  exists = errno == EEXIST;
+  return kNoHandle;
+}
+
+bool write_all(Handle h, const char* data, std::size_t n, int& error) {
+  while (n > 0) {
+    const ssize_t k = ::write(static_cast<int>(h), data, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+long read_some(Handle h, char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t k = ::read(static_cast<int>(h), data, n);
+    if (k >= 0) return static_cast<long>(k);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool close(Handle h, int& error) {
+  if (::close(static_cast<int>(h)) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool replace(const char* from, const char* to, int& error) {
+  if (std::rename(from, to) == 0) return true;
+  error = errno;
+  return false;
+}
+
+void remove(const char* path) {
+  unlink(path);
+}
+
+bool may_keep(const char* path, std::size_t dir_length, KeptFile& kept) {
+  struct stat st;
+  if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_nlink != 1 || st.st_uid != geteuid() || (st.st_mode & 07777) != new_file_mode()) {
+    return false;
+  }
+  // The directory must take the temporary file that a changed report needs, as it would
+  // for any report.
+  char dir[kPathCapacity] = ".";
+  if (dir_length > 0) {
+    std::memcpy(dir, path, dir_length);
+    dir[dir_length] = '\0';
+  }
+  if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) return false;
+  kept = {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
+Handle open_kept(const char* path, const KeptFile& kept) {
+  // Neither through a link nor blocking on anything that has taken the file's place since;
+  // nothing is read before the checks below.
+  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kNoHandle;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      static_cast<std::uint64_t>(st.st_dev) != kept.device ||
+      static_cast<std::uint64_t>(st.st_ino) != kept.number ||
+      static_cast<std::uint64_t>(st.st_size) != kept.size) {
+    ::close(fd);
+    return kNoHandle;
+  }
+  return fd;
+}
+
+bool touch(Handle h) {
+  return futimens(static_cast<int>(h), nullptr) == 0;
+}
+
+const char* reason(int error) {
+  return std::strerror(error ? error : EIO);
+}
+
+}  // namespace file_calls
 
 void install_signal_handlers() {
   std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,7 @@
 // Tests of the POSIX source and report files on a scratch directory: open statuses, the
-// same-file check, and the report written through a temporary file renamed into place.
+// same-file check, the report written through a temporary file renamed into place, and the
+// unchanged report left where it is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,8 +32,10 @@ class FilesTest : public ::testing::Test {
     std::string templ = (fs::temp_directory_path() / "zekra-files-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     dir_ = templ;
+    mask_ = umask(022);  // new files and reports: 0644
   }
   void TearDown() override {
+    umask(mask_);
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
@@ -44,15 +49,28 @@ class FilesTest : public ::testing::Test {
     std::ifstream in(dir_ / rel, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // The names in the scratch directory, temporary files included.
-  std::vector<std::string> names() const {
+  // The names in a directory of the scratch tree, temporary files included.
+  std::vector<std::string> names(const std::string& rel = "") const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_ / rel)) out.push_back(e.path().filename());
     std::sort(out.begin(), out.end());
     return out;
   }
 
+  struct stat lstat_of(const std::string& rel) const {
+    struct stat st = {};
+    EXPECT_EQ(lstat(path(rel).c_str(), &st), 0) << rel;
+    return st;
+  }
+  // Dates the file (not a link's target) back to kOldTime.
+  void set_old_mtime(const std::string& rel) const {
+    const struct timespec times[2] = {{kOldTime, 0}, {kOldTime, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path(rel).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << rel;
+  }
+  static constexpr time_t kOldTime = 1000000000;  // 2001
+
   fs::path dir_;
+  mode_t mask_ = 0;
 };
 
 std::string status_of(SourceFile& f, const std::string& p) {
@@ -143,17 +161,191 @@ TEST_F(FilesTest, SameFileCheck) {
 }
 
 TEST_F(FilesTest, ReportAppearsOnlyWhenClosed) {
-  put("A.ZKT", "EARLIER\r\n");
+  // A new report is begun on disk at once: a temporary file beside where it will be.
   ReportFile r;
-  ASSERT_TRUE(r.create(path("A.ZKT")));
+  ASSERT_TRUE(r.create(path("N.ZKT")));
   EXPECT_TRUE(r.is_open());
-  EXPECT_TRUE(r.write("NEW\r\n", 5));
-  EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");  // untouched while the new one is written
-  EXPECT_EQ(names().size(), 2u);           // the report and one temporary file
+  ASSERT_EQ(names().size(), 1u);
+  EXPECT_EQ(names()[0].rfind(".zekra-", 0), 0u) << names()[0];
   ASSERT_TRUE(r.close());
   EXPECT_FALSE(r.is_open());
+  EXPECT_EQ(names(), (std::vector<std::string>{"N.ZKT"}));
+
+  // One that replaces an earlier report leaves it untouched until it is complete.
+  put("A.ZKT", "EARLIER\r\n");
+  ASSERT_TRUE(r.create(path("A.ZKT")));
+  EXPECT_TRUE(r.write("NEW\r\n", 5));
+  EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");
+  ASSERT_TRUE(r.close());
   EXPECT_EQ(get("A.ZKT"), "NEW\r\n");
-  EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT", "N.ZKT"}));
+}
+
+// What a report path holds before a report is written over it.
+struct Before {
+  const char* name;           // the case
+  std::function<void()> lay;  // lays out A.ZKT
+  bool kept;                  // the file there is left as it is
+};
+
+// The new report's bytes in the cases below: more than the buffer holds when big.
+std::string report_bytes(bool big) {
+  std::string bytes = "A ====== Used number of LINK-TBL =0002/1000\r\nA\r\n";
+  while (big && bytes.size() <= kReportBufferSize) bytes += std::string(140, 'x') + "\r\n";
+  return bytes;
+}
+
+TEST_F(FilesTest, UnchangedReportIsLeftAsItIs) {
+  for (const bool big : {false, true}) {
+    const std::string bytes = report_bytes(big);
+    std::string changed_last = bytes;
+    changed_last[changed_last.size() - 3] ^= 1;
+    const Before cases[] = {
+        {"unchanged", [&] { put("A.ZKT", bytes); }, true},
+        {"other bytes, same size", [&] { put("A.ZKT", changed_last); }, false},
+        {"a prefix of the new report", [&] { put("A.ZKT", bytes.substr(0, bytes.size() - 1)); },
+         false},
+        {"the new report is a prefix of it", [&] { put("A.ZKT", bytes + "X"); }, false},
+        {"other permissions",
+         [&] {
+           put("A.ZKT", bytes);
+           fs::permissions(dir_ / "A.ZKT", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         false},
+    };
+    for (const Before& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (big ? ", big" : ""));
+      fs::remove(dir_ / "A.ZKT");
+      c.lay();
+      const struct stat before = lstat_of("A.ZKT");
+      set_old_mtime("A.ZKT");
+
+      ReportFile r;
+      ASSERT_TRUE(r.create(path("A.ZKT")));
+      for (std::size_t at = 0; at < bytes.size(); at += 1000)
+        ASSERT_TRUE(r.write(bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at)));
+      // While the bytes may still be those of the report there, nothing is made on disk.
+      if (c.kept && !big) {
+        EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+      }
+      ASSERT_TRUE(r.close());
+
+      const struct stat after = lstat_of("A.ZKT");
+      EXPECT_EQ(get("A.ZKT"), bytes);
+      EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));  // no temporary file left
+      EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+      EXPECT_GT(after.st_mtime, kOldTime);  // new or touched: the time of this run
+      EXPECT_EQ(after.st_mode & 0777, 0644u);
+    }
+  }
+}
+
+TEST_F(FilesTest, EmptyReportOverAnEmptyFileIsLeftAsItIs) {
+  put("E.ZKT", "");
+  const ino_t ino = lstat_of("E.ZKT").st_ino;
+  set_old_mtime("E.ZKT");
+  ReportFile r;
+  ASSERT_TRUE(r.create(path("E.ZKT")));
+  ASSERT_TRUE(r.close());
+  EXPECT_EQ(lstat_of("E.ZKT").st_ino, ino);
+  EXPECT_GT(lstat_of("E.ZKT").st_mtime, kOldTime);
+}
+
+// Files that are not the report's own are replaced as before, never read or followed.
+TEST_F(FilesTest, ReportOverALinkOrAFifoIsReplaced) {
+  const std::string bytes = report_bytes(false);
+  put("TARGET", bytes);
+  set_old_mtime("TARGET");
+  fs::create_symlink(dir_ / "TARGET", dir_ / "SYM.ZKT");
+  fs::create_hard_link(dir_ / "TARGET", dir_ / "HARD.ZKT");
+  ASSERT_EQ(mkfifo(path("FIFO.ZKT").c_str(), 0644), 0);
+  // Bytes waiting in the FIFO stay there: the report never reads it.
+  const int fifo = ::open(path("FIFO.ZKT").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(::write(fifo, "WAITING", 7), 7);
+  const ino_t target = lstat_of("TARGET").st_ino;
+
+  for (const char* name : {"SYM.ZKT", "HARD.ZKT", "FIFO.ZKT"}) {
+    SCOPED_TRACE(name);
+    ReportFile r;
+    ASSERT_TRUE(r.create(path(name)));
+    ASSERT_TRUE(r.write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(r.close());
+    const struct stat st = lstat_of(name);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(st.st_ino, target);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(get(name), bytes);
+  }
+  // The file the links led to is as it was.
+  EXPECT_EQ(lstat_of("TARGET").st_mtime, kOldTime);
+  EXPECT_EQ(get("TARGET"), bytes);
+  char waiting[16];
+  EXPECT_EQ(::read(fifo, waiting, sizeof waiting), 7);
+  ::close(fifo);
+  EXPECT_EQ(names(), (std::vector<std::string>{"FIFO.ZKT", "HARD.ZKT", "SYM.ZKT", "TARGET"}));
+}
+
+TEST_F(FilesTest, UnreadableUnchangedReportIsReplaced) {
+  // Only an unprivileged user is kept from reading: the report is written by one, in a
+  // directory of its own, with a umask that gives a new report the same write-only mode.
+  const std::string bytes = report_bytes(false);
+  fs::create_directory(dir_ / "U");
+  put("U/A.ZKT", bytes);
+  fs::permissions(dir_ / "U" / "A.ZKT", fs::perms::owner_write);
+  const ino_t ino = lstat_of("U/A.ZKT").st_ino;
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    fs::permissions(dir_, fs::perms::all, fs::perm_options::add);
+    ASSERT_EQ(chown(path("U").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path("U/A.ZKT").c_str(), 65534, 65534), 0);
+  }
+  const std::string p = path("U/A.ZKT");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    umask(0466);
+    auto r = std::make_unique<ReportFile>();
+    const bool ok = r->create(p) && r->write(bytes.data(), bytes.size()) && r->close();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write the report as";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(lstat_of("U/A.ZKT").st_ino, ino);
+  fs::permissions(dir_ / "U" / "A.ZKT", fs::perms::owner_read, fs::perm_options::add);
+  EXPECT_EQ(get("U/A.ZKT"), bytes);
+  EXPECT_EQ(names("U"), (std::vector<std::string>{"A.ZKT"}));
+}
+
+// A run ended by a signal leaves no temporary file and the earlier report as it was,
+// whether the new one differs or not.
+TEST_F(FilesTest, SignalRemovesTheTemporaryFile) {
+  const std::string bytes = report_bytes(true);
+  for (const bool same : {false, true}) {
+    SCOPED_TRACE(same ? "unchanged" : "changed");
+    const std::string old = same ? bytes : "OLD\r\n";
+    put("A.ZKT", old);
+    const std::string p = path("A.ZKT");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install_signal_handlers();
+      auto r = std::make_unique<ReportFile>();
+      if (!r->create(p) || !r->write(bytes.data(), bytes.size())) _exit(1);
+      raise(SIGTERM);
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(get("A.ZKT"), old);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+  }
 }
 
 TEST_F(FilesTest, ReportGetsThePermissionsOfAPlainCreate) {
@@ -184,11 +376,23 @@ TEST_F(FilesTest, LargeReportAndBackslashPath) {
 
 TEST_F(FilesTest, AbandonedReportLeavesTheEarlierOne) {
   put("A.ZKT", "EARLIER\r\n");
+  const std::string half = "HALF OF A LONGER REPORT";  // longer: written to disk at once
   ReportFile r;
   ASSERT_TRUE(r.create(path("A.ZKT")));
-  EXPECT_TRUE(r.write("HALF", 4));
+  EXPECT_TRUE(r.write(half.data(), half.size()));
+  EXPECT_EQ(names().size(), 2u);
   r.abandon();
   EXPECT_FALSE(r.is_open());
+  EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+
+  // A report whose owner ends unfinished is abandoned the same way.
+  {
+    auto owner = std::make_unique<ReportFile>();
+    ASSERT_TRUE(owner->create(path("A.ZKT")));
+    EXPECT_TRUE(owner->write(half.data(), half.size()));
+    EXPECT_EQ(names().size(), 2u);
+  }
   EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
 }

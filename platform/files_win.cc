@@ -1,5 +1,5 @@
-// Source and report files on Windows, through the system's file handles kept behind C
-// library descriptors. The report's temporary file is a dot name beside the report.
+// Source and report files on Windows: the source through a system handle kept behind a C
+// library descriptor, and the system calls under the report's steps on plain handles.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -8,27 +8,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 
 namespace zekra {
 namespace {
 
-// The temporary report being written, for the console event handler; empty when none.
-char g_temp_path[kPathCapacity];
-volatile LONG g_temp_active = 0;
-
-// Ctrl-C, Ctrl-Break, a closed console window, logoff or shutdown: the unfinished report
-// goes, then the system's own handling ends the process.
+// Ctrl-C, Ctrl-Break, a closed console window, logoff or shutdown, on a thread of the
+// system's: the unfinished report goes, then the system's own handling ends the process.
 BOOL WINAPI on_console_event(DWORD) {
-  if (g_temp_active) DeleteFileA(g_temp_path);
+  file_calls::remove_unfinished_report();
   return FALSE;
-}
-
-bool copy_path(std::string_view from, char* to) {
-  if (from.size() >= kPathCapacity) return false;
-  std::memcpy(to, from.data(), from.size());
-  to[from.size()] = '\0';
-  return true;
 }
 
 HANDLE handle_of(int fd) {
@@ -55,7 +45,7 @@ void SourceFile::open(std::string_view path, char status[2]) {
   close();
   status[0] = '3';
   status[1] = '0';
-  if (!copy_path(path, path_)) return;
+  if (!file_calls::copy_path(path, path_)) return;
   const HANDLE h =
       CreateFileA(path_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -79,10 +69,7 @@ void SourceFile::open(std::string_view path, char status[2]) {
 }
 
 long SourceFile::read(char* buf, std::size_t cap) {
-  const DWORD want = cap < (1u << 30) ? static_cast<DWORD>(cap) : (1u << 30);
-  DWORD got = 0;
-  if (ReadFile(handle_of(fd_), buf, want, &got, nullptr)) return static_cast<long>(got);
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return file_calls::read_some(reinterpret_cast<file_calls::Handle>(handle_of(fd_)), buf, cap);
 }
 
 void SourceFile::close() {
@@ -92,7 +79,7 @@ void SourceFile::close() {
 
 bool SourceFile::is_same_file(std::string_view path) const {
   char other[kPathCapacity];
-  if (!copy_path(path, other)) return false;
+  if (!file_calls::copy_path(path, other)) return false;
   if (std::strcmp(other, path_) == 0) return true;
   if (fd_ < 0) return false;
   // Names differ in case, separators or form but still may name the same file.
@@ -104,91 +91,98 @@ bool SourceFile::is_same_file(std::string_view path) const {
   return same;
 }
 
-bool ReportFile::create(std::string_view path) {
-  error_ = 0;
-  len_ = 0;
-  if (!copy_path(path, path_)) {
-    error_ = ERROR_FILENAME_EXCED_RANGE;
-    return false;
-  }
-  // The temporary file lives in the report's directory (a drive prefix alone included), so
-  // that the rename stays there.
-  int dir_len = 0;
-  for (int i = 0; path_[i]; ++i) {
-    if (path_[i] == '\\' || path_[i] == '/' || path_[i] == ':') dir_len = i + 1;
-  }
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const int n = std::snprintf(g_temp_path, sizeof g_temp_path, "%.*s.zekra-%lu-%u.tmp", dir_len,
-                                path_, static_cast<unsigned long>(GetCurrentProcessId()), serial++);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_temp_path) {
-      error_ = ERROR_FILENAME_EXCED_RANGE;
-      return false;
-    }
-    // The event handler may remove this name from the moment the file can exist; it may
-    // do so while the file is open, hence the delete sharing.
-    g_temp_active = 1;
-    const HANDLE h = CreateFileA(g_temp_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      fd_ = adopt(h, _O_WRONLY);
-      if (fd_ >= 0) return true;
-      error_ = ERROR_TOO_MANY_OPEN_FILES;
-      DeleteFileA(g_temp_path);
-      g_temp_active = 0;
-      return false;
-    }
-    error_ = static_cast<int>(GetLastError());
-    g_temp_active = 0;
-    if (error_ != ERROR_FILE_EXISTS) break;
-  }
-  return false;
-}
+namespace file_calls {
 
-bool ReportFile::flush() {
-  std::size_t done = 0;
-  while (done < len_) {
-    DWORD n = 0;
-    if (!WriteFile(handle_of(fd_), buf_ + done, static_cast<DWORD>(len_ - done), &n, nullptr) ||
-        n == 0) {
-      error_ = static_cast<int>(GetLastError());
-      if (error_ == 0) error_ = ERROR_WRITE_FAULT;
-      return false;
-    }
-    done += n;
-  }
-  len_ = 0;
+bool copy_path(std::string_view path, char* to) {
+  if (path.size() >= kPathCapacity) return false;
+  std::memcpy(to, path.data(), path.size());
+  to[path.size()] = '\0';
   return true;
 }
 
-bool ReportFile::close() {
-  if (fd_ < 0) return error_ == 0;
-  bool ok = error_ == 0 && flush();
-  SetLastError(0);
-  if (_close(fd_) != 0 && ok) {
-    error_ = GetLastError() ? static_cast<int>(GetLastError()) : ERROR_WRITE_FAULT;
-    ok = false;
+// A drive prefix alone ("X:") counts as a directory part too.
+std::size_t directory_length(const char* path) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; path[i]; ++i) {
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') n = i + 1;
   }
-  fd_ = -1;
-  if (ok && !MoveFileExA(g_temp_path, path_, MOVEFILE_REPLACE_EXISTING)) {
-    error_ = static_cast<int>(GetLastError());
-    ok = false;
-  }
-  if (!ok) DeleteFileA(g_temp_path);
-  g_temp_active = 0;
-  return ok;
+  return n;
 }
 
-void ReportFile::abandon() {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
-  if (g_temp_active) DeleteFileA(g_temp_path);
-  g_temp_active = 0;
+unsigned long process_id() {
+  return static_cast<unsigned long>(GetCurrentProcessId());
 }
 
-const char* ReportFile::reason() const {
+int name_too_long() {
+  return ERROR_FILENAME_EXCED_RANGE;
+}
+
+Handle create_new(const char* path, int& error, bool& exists) {
+  // The event handler may remove the file while it is open, hence the delete sharing.
+  const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(h);
+  error = static_cast<int>(GetLastError());
+  exists = error == ERROR_FILE_EXISTS;
+  return kNoHandle;
+}
+
+bool write_all(Handle h, const char* data, std::size_t n, int& error) {
+  while (n > 0) {
+    const DWORD want = n < (1u << 30) ? static_cast<DWORD>(n) : (1u << 30);
+    DWORD done = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(h), data, want, &done, nullptr) || done == 0) {
+      error = static_cast<int>(GetLastError());
+      if (error == 0) error = ERROR_WRITE_FAULT;
+      return false;
+    }
+    data += done;
+    n -= done;
+  }
+  return true;
+}
+
+long read_some(Handle h, char* data, std::size_t n) {
+  const DWORD want = n < (1u << 30) ? static_cast<DWORD>(n) : (1u << 30);
+  DWORD got = 0;
+  if (ReadFile(reinterpret_cast<HANDLE>(h), data, want, &got, nullptr))
+    return static_cast<long>(got);
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool close(Handle h, int& error) {
+  if (CloseHandle(reinterpret_cast<HANDLE>(h))) return true;
+  error = GetLastError() ? static_cast<int>(GetLastError()) : ERROR_WRITE_FAULT;
+  return false;
+}
+
+bool replace(const char* from, const char* to, int& error) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+  error = static_cast<int>(GetLastError());
+  return false;
+}
+
+void remove(const char* path) {
+  DeleteFileA(path);
+}
+
+// Every report is written anew here: the checks that let an unchanged one stay (one name,
+// not reached through a link, the permissions of a new file) are made on POSIX systems only.
+bool may_keep(const char*, std::size_t, KeptFile&) {
+  return false;
+}
+
+Handle open_kept(const char*, const KeptFile&) {
+  return kNoHandle;
+}
+
+bool touch(Handle) {
+  return false;
+}
+
+const char* reason(int error) {
   static char text[512];
-  const DWORD code = error_ ? static_cast<DWORD>(error_) : ERROR_WRITE_FAULT;
+  const DWORD code = error ? static_cast<DWORD>(error) : ERROR_WRITE_FAULT;
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, 0, text, sizeof text, nullptr);
   // The system's texts end with a full stop and a line end; the message gives its own.
@@ -198,6 +192,8 @@ const char* ReportFile::reason() const {
   text[n] = '\0';
   return text;
 }
+
+}  // namespace file_calls
 
 void install_signal_handlers() {
   // A drive without a medium fails its search or open instead of asking in a dialog box.

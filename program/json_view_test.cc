@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "io/memory_io_test.h"
 #include "program/views.h"
 
 namespace zekra::program {

@@ -2,7 +2,7 @@
 // Each writes the whole view to a byte sink and returns false when a write failed.
 #pragma once
 
-#include "platform/byte_io.h"
+#include "io/byte_io.h"
 #include "program/model.h"
 #include "program/part.h"
 

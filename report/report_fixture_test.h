@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "report/report_file.h"
+#include "io/memory_io_test.h"
+#include "report/write_report.h"
 
 namespace zekra::testing {
 
@@ -16,6 +17,14 @@ namespace zekra::testing {
 inline const std::string kMainOnly =
     "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96\xB3"
     "\x82\xB5\x81\x6A";
+
+// A name with a number: numbered("C", 7) is "C7". (Built by appending: g++ 12 at -O2 warns
+// falsely of overlapping copies for a literal plus a temporary string.)
+inline std::string numbered(const char* prefix, long n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
 
 // Tree text written with one-byte stand-ins: "{" for "├", "`" for "└", "!" for "│" and
 // "~" for "─"; every other byte stands for itself.
@@ -63,7 +72,10 @@ struct Fixture {
   MemorySink file;                                                // the report file
   MemorySink console;                                             // the console
 
-  explicit Fixture(const std::vector<Add>& adds) {
+  // file_limit: the report file fails once it would hold more bytes.
+  explicit Fixture(const std::vector<Add>& adds,
+                   std::size_t file_limit = static_cast<std::size_t>(-1))
+      : file(file_limit) {
     clear_link_tbl(*t);
     HideTbl hide;
     for (auto& e : hide.entry) e.fill();
@@ -75,7 +87,7 @@ struct Fixture {
       c.set(a.callee);
       add_link(*t, hide, p, c, a.line, src_end_sw, ignored);
     }
-    rep.report_file = &file;
+    rep.report_sink = &file;
     rep.console = &console;
   }
 

@@ -2,10 +2,21 @@
 // The cut at byte 150 is a plain byte cut: a two-byte character across it keeps its first byte.
 #include "report/report_line.h"
 
-#include <bit>
 #include <cstring>
 
+#include "analysis/word_scan.h"
+
 namespace zekra {
+namespace {
+
+// Shows all 150 bytes of the line; a console that cannot be written stops the report too.
+bool show(ReportState& r) {
+  if (!r.console->write(r.report_line.b, kReportLineWidth) || !r.console->write("\n", 1))
+    r.file_failed = true;
+  return !r.file_failed;
+}
+
+}  // namespace
 
 void append_cut(ReportState& r, std::string_view piece) {
   if (r.line_ptr < 1 || r.line_ptr > kReportLineWidth) return;
@@ -16,19 +27,22 @@ void append_cut(ReportState& r, std::string_view piece) {
   r.line_ptr += static_cast<unsigned>(n);
 }
 
+void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5>& line) {
+  char prefix[kTagJumpWidth];
+  std::memset(prefix, ' ', sizeof prefix);
+  append(r, {prefix, static_cast<std::size_t>(store_tag_jump(prefix, source_name, line) - prefix)});
+}
+
 bool write_line(ReportState& r) {
   if (r.file_failed) return false;
-  // Trailing spaces go eight at a time; in the last eight that are not all spaces, the
-  // highest byte that is not a space is the last one in memory on this byte order.
+  // Trailing spaces go eight at a time; the first eight from the end that are not all spaces
+  // give the last byte that is not one. Bytes before the last whole eight go one at a time.
   const char* b = r.report_line.b;
   std::size_t n = kReportLineWidth;
-  for (; n >= 8; n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, b + n - 8, 8);
-    w ^= 0x2020202020202020ull;
+  for (; n >= words::kWordBytes; n -= words::kWordBytes) {
+    const words::Word w = words::load(b + n - words::kWordBytes) ^ words::splat(' ');
     if (w == 0) continue;
-    if constexpr (std::endian::native == std::endian::little)
-      n -= static_cast<std::size_t>(std::countl_zero(w)) / 8;
+    n += words::through_last_nonzero(w) - words::kWordBytes;
     break;
   }
   while (n > 0 && b[n - 1] == ' ') --n;
@@ -37,19 +51,17 @@ bool write_line(ReportState& r) {
 
 bool write_first(ReportState& r, std::size_t n) {
   if (r.file_failed) return false;
-  if (!r.report_file->write(r.report_line.b, n) || !r.report_file->write("\r\n", 2))
+  if (!r.report_sink->write(r.report_line.b, n) || !r.report_sink->write("\r\n", 2))
     r.file_failed = true;
   return !r.file_failed;
 }
 
 bool show_and_write_line(ReportState& r) {
-  show_line(*r.console, r.report_line.whole());
-  return write_line(r);
+  return show(r) && write_line(r);
 }
 
 bool show_and_write_first(ReportState& r, std::size_t n) {
-  show_line(*r.console, r.report_line.whole());
-  return write_first(r, n);
+  return show(r) && write_first(r, n);
 }
 
 }  // namespace zekra

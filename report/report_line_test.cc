@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "io/memory_io_test.h"
+
 namespace zekra {
 namespace {
 
@@ -19,7 +21,7 @@ struct Bound {
   MemorySink console;
   ReportState rep{};
   explicit Bound(std::size_t file_limit = static_cast<std::size_t>(-1)) : file(file_limit) {
-    rep.report_file = &file;
+    rep.report_sink = &file;
     rep.console = &console;
     rep.file_failed = false;
   }

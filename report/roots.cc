@@ -2,8 +2,6 @@
 // Whether a procedure is called is answered by the link table's callee index.
 #include "report/roots.h"
 
-#include "tree/tree_line.h"
-
 namespace zekra {
 namespace {
 

@@ -2,8 +2,8 @@
 // each with its root line and then its call tree.
 #pragma once
 
+#include "report/expand_tree.h"
 #include "report/report_line.h"
-#include "tree/expand_tree.h"
 
 namespace zekra {
 

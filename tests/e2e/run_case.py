@@ -345,6 +345,7 @@ def run_case(case, zekra, launcher, crlf):
         extra = {}
         if pw is not None:
             extra = {"user": pw.pw_uid, "group": pw.pw_gid, "extra_groups": []}
+        args = [a.replace(b"@DIR@", os.fsencode(work)) for a in args]
         cmd = launcher + [zekra] + [os.fsdecode(a) for a in args]
         try:
             proc = subprocess.run(cmd, cwd=os.path.join(work, cfg["cwd"]),

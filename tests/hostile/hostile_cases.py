@@ -138,6 +138,9 @@ class Case:
     stopped_in: list = None       # the run stops part-way through these console lines
     send: int = None              # signal sent while the report is being written
     head: bool = False            # the console is a pipe closed after its first line
+    ignore_sigpipe: bool = False  # the run starts with SIGPIPE ignored
+    to_full: bool = False         # the console is /dev/full: nothing shown can be written
+    stderr: bytes = b""           # what standard error must hold
 
 
 CASES = [
@@ -174,9 +177,11 @@ CASES = [
          [CUT_NAME.decode(), "/T"],
          console=[used(40)] + [shown(l) for l in cut_lines()],
          created={"C" * 28 + ".ZKT": report(CUT_NAME, 40, cut_lines())}),
-    # Only the first 32 bytes of the target count; the 35-byte name found keeps 32 bytes.
-    Case("argument_of_300_bytes", {"A" * 31 + ".PLI": SMALL}, ["A" * 31 + "*" + "B" * 268],
-         console=[not_open(b"35")], status=2),
+    # Only the first 128 bytes of the command-line text count, so the target ends after 96
+    # of the B's; the 127-byte name found is opened whole and the heading keeps 32 bytes.
+    Case("argument_of_300_bytes", {"A" * 31 + "B" * 96: SMALL}, ["A" * 31 + "*" + "B" * 268],
+         console=[used(2), shown(b"A"), shown(LAST + b"B")],
+         created={"A" * 31 + "B" * 96 + ".ZKT": report(b"A" * 31 + b"B", 2, small_lines())}),
     Case("pattern_with_dot_dot", {"SRC/A.PLI": SMALL, "RUN": DIR}, ["..\\SRC\\*.PLI"],
          cwd="RUN", console=[used(2), shown(b"A"), shown(LAST + b"B")],
          created={"SRC/A.ZKT": report(b"A.PLI", 2, small_lines())}),
@@ -201,6 +206,12 @@ CASES = [
     Case("report_cannot_be_created", {"SRC/A.PLI": SMALL, "SRC/B.PLI": SMALL}, ["SRC/*.PLI"],
          modes={"SRC": 0o555}, as_user=True, status=2,
          console=[report_error(b"SRC/A.ZKT", b"Permission denied")]),
+    # An unchanged report is not replaced, but a directory that takes no new file fails the
+    # run as for any report, before anything of the source is shown.
+    Case("unchanged_report_in_directory_that_takes_no_file",
+         {"SRC/A.PLI": SMALL, "SRC/A.ZKT": report(b"A.PLI", 2, small_lines())}, ["SRC/*.PLI"],
+         modes={"SRC": 0o555}, as_user=True, status=2,
+         console=[report_error(b"SRC/A.ZKT", b"Permission denied")]),
     Case("report_name_is_a_directory",
          {"A.PLI": SMALL, "A.ZKT": DIR, "A.ZKT/keep": b"x", "B.PLI": SMALL}, ["*.PLI"], status=2,
          console=[used(2), shown(b"A"), shown(LAST + b"B"),
@@ -209,10 +220,6 @@ CASES = [
          ["*.PLI"], fsize=100000, status=2,
          stopped_in=[used(981)] + [shown(l) for l in wide_lines()],
          console=[report_error(b"W.ZKT", b"File too large")]),
-    Case("report_would_replace_source_same_path", {"A" * 32: SMALL, "B.PLI": SMALL}, ["*"],
-         status=2,
-         console=[replaces_source(b"A" * 32), used(2), shown(b"A"), shown(LAST + b"B")],
-         created={"B.ZKT": report(b"B.PLI", 2, small_lines())}),
     Case("report_would_replace_source_hard_link", {"X.PLI": SMALL, "X.ZKT": ("link", "X.PLI")},
          ["X.PLI"], status=2, console=[replaces_source(b"X.PLI")]),
 ] + [
@@ -223,6 +230,20 @@ CASES = [
 ] + [
     Case("console_pipe_closed_early", {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n"}, ["W.PLI"],
          head=True, status=-signal.SIGPIPE),
+    # With SIGPIPE ignored the closed pipe is a write error: the run ends with status 2, says
+    # why on standard error and leaves the earlier report and no temporary file.
+    Case("console_pipe_closed_early_sigpipe_ignored",
+         {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n", "X.PLI": SMALL}, ["*.PLI"], head=True,
+         ignore_sigpipe=True, status=2, stderr=b"zekra: write error: Broken pipe\n"),
+    # A full disk under the console: the same, found when the console's buffer is written out
+    # in the middle of the first report.
+    Case("console_on_full_device", {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n", "X.PLI": SMALL},
+         ["*.PLI"], to_full=True, status=2,
+         stderr=b"zekra: write error: No space left on device\n"),
+    # Also when everything else was done: the reports stay, the status is 2.
+    Case("console_on_full_device_after_the_reports", {"A.PLI": SMALL}, ["A.PLI"],
+         to_full=True, status=2, stderr=b"zekra: write error: No space left on device\n",
+         created={"A.ZKT": report(b"A.PLI", 2, small_lines())}),
 ]
 
 # ---------------------------------------------------------------------------------------
@@ -280,6 +301,8 @@ def child_setup(case, uid, gid):
         os.umask(UMASK)
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
             signal.signal(sig, signal.SIG_DFL)
+        if case.ignore_sigpipe:
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
         if case.nofile is not None:
             resource.setrlimit(resource.RLIMIT_NOFILE, (case.nofile, case.nofile))
         if case.fsize is not None:
@@ -298,14 +321,19 @@ def temp_files(root):
 
 def run(case, zekra, root, uid, gid):
     """Runs zekra for the case; returns (console bytes, exit status)."""
+    full = open("/dev/full", "wb") if case.to_full else None
     try:
         proc = subprocess.Popen([zekra] + case.args, cwd=os.path.join(root, case.cwd),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL,
+                                stdout=full if full else subprocess.PIPE,
                                 stderr=subprocess.PIPE, preexec_fn=child_setup(case, uid, gid))
     except (subprocess.SubprocessError, PermissionError) as e:
         if uid is None:
             raise
         raise Skip("cannot run as nobody: %s" % e)
+    finally:
+        if full:
+            full.close()
     try:
         if case.send is not None:
             # The console pipe is not read, so the run stalls with its report half-written.
@@ -329,12 +357,14 @@ def run(case, zekra, root, uid, gid):
         proc.kill()
         proc.wait()
         raise AssertionError("no end within %d s" % TIMEOUT)
-    if err:
-        raise AssertionError("standard error is not empty: %r" % err[:200])
-    return out, proc.returncode
+    if err != case.stderr:
+        raise AssertionError("standard error: %r, want %r" % (err[:200], case.stderr))
+    return out or b"", proc.returncode
 
 
 def check_console(case, out):
+    if case.to_full:
+        return
     banner = b"".join(l + b"\n" for l in BANNER)
     if not out.startswith(banner if not case.head else BANNER[0] + b"\n"):
         raise AssertionError("the console does not begin with the banner: %r" % out[:240])

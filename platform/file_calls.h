@@ -1,0 +1,73 @@
+// The few operating-system calls under the report file's steps, supplied by each system's
+// files unit; the steps themselves are written once, over these, in files.cc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zekra::file_calls {
+
+using Handle = std::intptr_t;  // a descriptor, or a system handle held as a number
+inline constexpr Handle kNoHandle = -1;
+
+// Copies path as the system takes it into to (kPathCapacity bytes), NUL-ended; false when it
+// does not fit.
+bool copy_path(std::string_view path, char* to);
+
+// The length of the directory part of path, its last separator included; 0 for none.
+std::size_t directory_length(const char* path);
+
+// A number for this process in the temporary file's name.
+unsigned long process_id();
+
+// The system's code for a path that does not fit.
+int name_too_long();
+
+// Creates path as a new file to write; kNoHandle when it cannot, with error set and exists
+// true when a file of that name is already there.
+Handle create_new(const char* path, int& error, bool& exists);
+
+// Writes all n bytes; false with error set on failure.
+bool write_all(Handle h, const char* data, std::size_t n, int& error);
+
+// Reads up to n bytes; the count, 0 at the end, -1 on failure.
+long read_some(Handle h, char* data, std::size_t n);
+
+// Closes h; false with error set when that failed (the data may not have been written).
+bool close(Handle h, int& error);
+
+// Renames from onto to, replacing what to named; false with error set on failure.
+bool replace(const char* from, const char* to, int& error);
+
+// Removes the file path names. Safe in a signal handler (or the console event handler).
+void remove(const char* path);
+
+// What may_keep found out about a report already there, for open_kept to make sure that it
+// opens that very file.
+struct KeptFile {
+  std::uint64_t size;    // its size in bytes
+  std::uint64_t device;  // the file system it is on
+  std::uint64_t number;  // its number there
+};
+
+// True, with kept filled in, when the report at path may be left as it is: a file of its own
+// (not reached through a link, no other name) that has what a new report would be given and
+// that could be replaced. dir_length is directory_length(path).
+bool may_keep(const char* path, std::size_t dir_length, KeptFile& kept);
+
+// Opens the report at path for comparing when it is still the file kept describes, of that
+// size and with no other name; kNoHandle otherwise. Never opens anything else.
+Handle open_kept(const char* path, const KeptFile& kept);
+
+// Sets the modification time of the file open as h to now; false on failure.
+bool touch(Handle h);
+
+// The system's text for error.
+const char* reason(int error);
+
+// Removes the report's temporary file, if one is being written; for the signal handler and
+// the console event handler, in any thread.
+void remove_unfinished_report();
+
+}  // namespace zekra::file_calls
