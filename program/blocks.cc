@@ -175,11 +175,19 @@ void SourceBuilder::finish(ParsedSource& out) {
   std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
   // Spellings that the stream refers to, numbered as they come.
   std::vector<int> name_index(names_.spelling_count(), -1);
+  // Function references of undeclared names, gathered here and written name by name below.
+  struct NameUse {
+    std::uint32_t name;
+    std::uint32_t order;
+    int line;
+    int caller;
+  };
+  std::vector<NameUse> name_uses;
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
       n = static_cast<int>(out.names.size());
-      out.names.emplace_back(names_.spelling(spelling));
+      out.names.push_back(names_.spelling(spelling));
     }
     return static_cast<std::uint32_t>(n);
   };
@@ -211,8 +219,12 @@ void SourceBuilder::finish(ParsedSource& out) {
       const Ref d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
-        r.target = use.call ? UseTarget::kProgramOrExternal : UseTarget::kProgramOnly;
         r.value = name_of(use.spelling);
+        if (!use.call) {
+          name_uses.push_back({r.value, use.order, use.line, block.caller});
+          continue;
+        }
+        r.target = UseTarget::kProgramOrExternal;
       } else {
         const Decl& decl =
             blocks_[static_cast<std::size_t>(d.block)].decls[static_cast<std::size_t>(d.index)];
@@ -237,6 +249,32 @@ void SourceBuilder::finish(ParsedSource& out) {
   }
 
   out.uses.shrink_to_fit();
+  out.names.shrink_to_fit();
+  // Each name's uses in order: counted, placed, then encoded into one buffer.
+  std::vector<std::size_t> first(out.names.size() + 1, 0);
+  for (const NameUse& u : name_uses) ++first[u.name + 1];
+  for (std::size_t n = 0; n < out.names.size(); ++n) first[n + 1] += first[n];
+  std::vector<std::uint32_t> placed(name_uses.size());
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t k = 0; k < name_uses.size(); ++k)
+      placed[fill[name_uses[k].name]++] = static_cast<std::uint32_t>(k);
+  }
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  bytes.resize(name_uses.size() * NameUseWriter::kMaxBytes);
+  ends.reserve(out.names.size());
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < out.names.size(); ++n) {
+    NameUseWriter writer;
+    for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
+      const NameUse& u = name_uses[placed[k]];
+      at += writer.add(bytes.data() + at, u.order, u.line, u.caller);
+    }
+    ends.push_back(at);
+  }
+  bytes.resize(at);
+  out.name_uses.assign(std::move(bytes), std::move(ends));
 
   out.procedures.reserve(procedures_.size());
   for (const Procedure& p : procedures_) {

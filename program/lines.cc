@@ -269,7 +269,13 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       while (zero != 0) {
         const std::size_t lf = at + static_cast<std::size_t>(__builtin_ctzll(zero) >> 3);
         zero &= zero - 1;
-        look_at(text.substr(line_begin, lf - line_begin), ++line_no);
+        ++line_no;
+        // Most lines are short, and once column 1 has nothing more to tell, that is all.
+        const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
+        const std::size_t len = lf - line_begin;
+        if (tabs || len > static_cast<std::size_t>(kFixedRight) ||
+            !(column1_known || len == 0 || base[line_begin] == ' '))
+          look_at(text.substr(line_begin, lf - line_begin), line_no);
         line_begin = lf + 1;
       }
     }

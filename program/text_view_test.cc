@@ -212,13 +212,16 @@ TEST(TextViewTest, RepeatCountHasNoCap) {
 // P0 .. Pn: every Pi calls Ai and Bi, and both of them call Pi+1, so the full tree below P0 has
 // about 2^(n+2) lines.
 ModelBuilder diamonds(int n) {
+  const auto name = [](char letter, int i) {
+    return std::string(1, letter).append(std::to_string(i));
+  };
   ModelBuilder b;
   const int s = b.source("D.pli");
   std::vector<int> p;
-  for (int i = 0; i <= n; ++i) p.push_back(b.procedure("P" + std::to_string(i), s, 1 + 3 * i));
+  for (int i = 0; i <= n; ++i) p.push_back(b.procedure(name('P', i), s, 1 + 3 * i));
   for (int i = 0; i < n; ++i) {
-    const int ai = b.procedure("A" + std::to_string(i), s, 1000 + i);
-    const int bi = b.procedure("B" + std::to_string(i), s, 2000 + i);
+    const int ai = b.procedure(name('A', i), s, 1000 + i);
+    const int bi = b.procedure(name('B', i), s, 2000 + i);
     b.call(p[i], ai, s, 2 + 3 * i);
     b.call(p[i], bi, s, 3 + 3 * i);
     b.call(ai, p[i + 1], s, 1000 + i);
