@@ -9,9 +9,13 @@
 namespace zekra {
 namespace {
 
+// dir, a separator and name; the separator is the one dir itself uses last ("/" when it has
+// none), so that paths keep the spelling of the operand they come from.
 std::string joined(std::string_view dir, std::string_view name) {
   std::string p(dir);
-  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += '\\';
+  const std::size_t last = p.find_last_of("/\\");
+  const char separator = last != std::string::npos && p[last] == '\\' ? '\\' : '/';
+  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += separator;
   p += name;
   return p;
 }
