@@ -31,9 +31,10 @@ std::vector<int> nodes_named(const Model& model, const std::vector<std::string>&
       taken[i] = true;
     }
     if (!any) {
-      diagnostics.push_back({-1, 0,
-                             std::string(option) + "=" + name +
-                                 ": the program has no procedure or external name of that name"});
+      std::string message(option);
+      message += ": no procedure or external name ";
+      message += name;
+      diagnostics.push_back({-1, 0, std::move(message)});
     }
   }
   return found;

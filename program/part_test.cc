@@ -112,7 +112,7 @@ TEST(SelectPart, OneNameOfSeveralNodesSelectsAllButNotEntryNames) {
   EXPECT_EQ(p.roots, (std::vector<int>{0, 1, 3}));
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].source, -1);
-  EXPECT_EQ(d[0].message, "--root=R: the program has no procedure or external name of that name");
+  EXPECT_EQ(d[0].message, "--root: no procedure or external name R");
 }
 
 TEST(SelectPart, UnknownNamesAloneSelectNothing) {
@@ -123,8 +123,7 @@ TEST(SelectPart, UnknownNamesAloneSelectNothing) {
   EXPECT_TRUE(indexes(p.call_shown).empty());
   EXPECT_TRUE(p.roots.empty());
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[1].message,
-            "--callers=Nope2: the program has no procedure or external name of that name");
+  EXPECT_EQ(d[1].message, "--callers: no procedure or external name Nope2");
 }
 
 TEST(SelectPart, ALongChainIsWalkedWithoutRecursion) {
