@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/byte_io.h"
+#include "io/memory_io_test.h"
 #include "program/linker.h"
 #include "program/reader.h"
 
@@ -21,7 +21,6 @@ namespace {
 using namespace zekra;
 using namespace zekra::program;
 
-#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
 
 constexpr std::size_t kPieces[8] = {1, 2, 3, 7, 80, 4093, 1 << 16, 1 << 20};
 constexpr Margins kGiven[4] = {{2, 72}, {1, 0}, {2, 0}, {7, 9}};
