@@ -16,6 +16,9 @@ them: a re-run over the reports of the run before, with every source unchanged o
 in a hundred changed (untimed) before each run. Then everything written so far is synced to
 the disk (untimed), so that no timed run pays for an earlier one's writeback. Figure 7 is
 the program form: its text view against its own JSON view of the same sources, in one run.
+Figure 8 is the program form's JSON view of a whole program, with one job and with the
+default jobs, over the corpus and over a lower-case free-form corpus of about its size,
+against grep -c -F over the same files.
 Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
@@ -59,7 +62,8 @@ def generate(work, name, *args):
 
 
 def sources(path):
-    return sorted(os.path.basename(p) for p in glob.glob(os.path.join(path, "*.PLI")))
+    return sorted(os.path.basename(p) for p in glob.glob(os.path.join(path, "*.PLI")) +
+                  glob.glob(os.path.join(path, "*.pli")))
 
 
 def input_size(path):
@@ -262,6 +266,21 @@ def main():
             f = [Step([zekra, "-j", "1", "--format=json", "."], path, stdout=view_out)]
             program.append((what, lines, measure(input_size(path), z, f, runs)))
 
+        # Figure 8: the program form's JSON view of a whole program, with one job and with the
+        # default jobs, over the corpus of figure 1 and over a lower-case free-form corpus of
+        # about the same size (it has no sequence numbers, so it takes more files), each
+        # against grep -c -F over the same files.
+        free = generate(work, "free-%d" % sc(2430), "free", sc(2430))
+        json_out = os.path.join(work, "program.json")
+        whole_program = []
+        for what, path, word in (("corpus", corpus_path, " CALL "), ("free form", free, " call ")):
+            grep = [Step(["grep", "-c", "-F", word] + sources(path), path,
+                         stdout=os.path.join(work, "grep-counts.txt"))]
+            for jobs in (["-j", "1"], []):
+                z = [Step([zekra, "--format=json"] + jobs + ["."], path, stdout=json_out)]
+                whole_program.append(("%s, json, %s" % (what, "-j 1" if jobs else "default jobs"),
+                                      measure(input_size(path), z, grep, runs)))
+
         mb = lambda r: r.bytes / 1e6
         half, base, double = (corpus[n] for n in (sc(1000), sc(2000), sc(4000)))
 
@@ -302,12 +321,17 @@ def main():
                 "-" if what == "deep, text --tree" else "<= 1.5",
                 "%.2f M lines/s" % (lines / r.zw / 1e6))
 
+        for what, r in whole_program:
+            row("8", what, files_mb(r), r, "grep -c", r.fw, r.fc,
+                "<= 2.5" if "-j 1" in what else "<= 1.0", "%.0f MB/s" % (mb(r) / r.zw))
+
         head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "cpu ratio",
                 "target", "throughput", "peak RSS MB")
         widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
         line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
         load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
-        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in the report form's rows "
+        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in the report form's rows, "
+              "<= 64 MB in figure 8's "
               "(%d processors, load average %.1f at the end)" % (runs, os.cpu_count() or 0, load))
         print(line(head))
         print("|" + "|".join("-" * (w + 2) for w in widths) + "|")

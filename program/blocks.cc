@@ -175,11 +175,15 @@ void SourceBuilder::finish(ParsedSource& out) {
   std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
   // Spellings that the stream refers to, numbered as they come.
   std::vector<int> name_index(names_.spelling_count(), -1);
+  std::vector<NameUseWriter> name_writers;
+  std::vector<std::string> name_uses;
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
       n = static_cast<int>(out.names.size());
-      out.names.emplace_back(names_.spelling(spelling));
+      out.names.push_back(names_.spelling(spelling));
+      name_uses.emplace_back();
+      name_writers.emplace_back();
     }
     return static_cast<std::uint32_t>(n);
   };
@@ -211,8 +215,12 @@ void SourceBuilder::finish(ParsedSource& out) {
       const Ref d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
-        r.target = use.call ? UseTarget::kProgramOrExternal : UseTarget::kProgramOnly;
         r.value = name_of(use.spelling);
+        if (!use.call) {
+          name_writers[r.value].add(name_uses[r.value], use.order, use.line, block.caller);
+          continue;
+        }
+        r.target = UseTarget::kProgramOrExternal;
       } else {
         const Decl& decl =
             blocks_[static_cast<std::size_t>(d.block)].decls[static_cast<std::size_t>(d.index)];
@@ -237,6 +245,9 @@ void SourceBuilder::finish(ParsedSource& out) {
   }
 
   out.uses.shrink_to_fit();
+  out.names.shrink_to_fit();
+  for (const std::string& u : name_uses) out.name_uses.push_back(u);
+  out.name_uses.shrink_to_fit();
 
   out.procedures.reserve(procedures_.size());
   for (const Procedure& p : procedures_) {

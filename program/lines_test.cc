@@ -19,7 +19,11 @@ std::string card(const std::string& text, const std::string& seq = "00000100") {
 }
 
 std::string margins_text(Margins m) {
-  return "[" + std::to_string(m.left) + "," + std::to_string(m.right) + "]";
+  std::string out = "[";
+  out += std::to_string(m.left);
+  out += ',';
+  out += std::to_string(m.right);
+  return out + "]";
 }
 
 TEST(Lines, EndMark) {

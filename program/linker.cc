@@ -194,7 +194,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
         std::string folded = fold(src.names[n]);
         const auto [it, added] = external_index.emplace(folded, static_cast<int>(externals.size()));
         if (added) {
-          externals.push_back(src.names[n]);
+          externals.emplace_back(src.names[n]);
           external_folded.push_back(std::move(folded));
         }
         external_of[n] = it->second;
@@ -232,6 +232,22 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       if (from < 0) implicit_main[s] = true;
       pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
                          u.function ? CallKind::kFunction : CallKind::kCall});
+    }
+    // Function references of names the source does not declare: only the names that
+    // are outer names of the program are read.
+    for (std::uint32_t n = 0; n < src.name_uses.size() && n < src.names.size(); ++n) {
+      if (src.name_uses[n].empty()) continue;
+      const int to = program_name(n);
+      if (to < 0) continue;
+      NameUseReader uses(src.name_uses[n]);
+      while (uses.next(u)) {
+        const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                             ? base[s] + u.caller
+                             : -1;
+        if (from < 0) implicit_main[s] = true;
+        pending.push_back(
+            {u.order, from, to, -1, static_cast<int>(s), u.line, CallKind::kFunction});
+      }
     }
     // The stream goes block by block: the call sites of the source in source order.
     const auto first = pending.begin() + static_cast<std::ptrdiff_t>(source_begin);

@@ -305,9 +305,17 @@ TEST(Link, ProgramOverSeveralFilesWithPackage) {
 // Hostile input: no crash, no deep recursion, no quadratic time.
 TEST(Link, HostileInput) {
   std::string deep = "A: PROC;\n";
-  for (int i = 0; i < 100000; ++i) deep += "DO; L" + std::to_string(i) + ": BEGIN;\n";
+  for (int i = 0; i < 100000; ++i) {
+    deep += "DO; L";
+    deep += std::to_string(i);
+    deep += ": BEGIN;\n";
+  }
   deep += "CALL X;\n";
-  for (int i = 0; i < 100000; ++i) deep += "END L" + std::to_string(i % 7) + ";\n";
+  for (int i = 0; i < 100000; ++i) {
+    deep += "END L";
+    deep += std::to_string(i % 7);
+    deep += ";\n";
+  }
   std::vector<Diagnostic> d;
   Model m = link_sources({{"deep.pli", deep}}, &d);
   EXPECT_EQ(calls_of(m), "A>X@100002");
@@ -320,7 +328,11 @@ TEST(Link, HostileInput) {
   EXPECT_EQ(d.back().message, "END closes nothing");
 
   std::string nested = "A: PROC;\n";
-  for (int i = 0; i < 100000; ++i) nested += "P" + std::to_string(i) + ": PROC; CALL X;\n";
+  for (int i = 0; i < 100000; ++i) {
+    nested += 'P';
+    nested += std::to_string(i);
+    nested += ": PROC; CALL X;\n";
+  }
   m = link_sources({{"nested.pli", nested}});
   EXPECT_EQ(m.nodes.size(), 100002u);
   EXPECT_EQ(m.calls.size(), 100000u);

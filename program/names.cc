@@ -22,8 +22,17 @@ std::string fold(std::string_view name) {
   return out;
 }
 
-std::uint64_t hash_bytes(const char* p, std::size_t n) {
+std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+  if (head) {
+    std::uint64_t w = 0;
+    if (n >= 8)
+      std::memcpy(&w, p, 8);
+    else
+      for (std::size_t i = 0; i < n; ++i)
+        w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    *head = w;
+  }
   while (n >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
@@ -78,13 +87,15 @@ std::uint32_t NameTable::intern_folded(const std::string& folded, std::uint64_t 
 }
 
 std::uint32_t NameTable::intern(std::string_view spelling) {
-  const std::uint64_t hash = hash_bytes(spelling.data(), spelling.size());
+  std::uint64_t head = 0;
+  const std::uint64_t hash = hash_bytes(spelling.data(), spelling.size(), &head);
   const std::size_t mask = spelling_slots_.size() - 1;
   std::size_t at = hash & mask;
   while (const std::uint32_t slot = spelling_slots_[at]) {
     const Spelling& s = spellings_[slot - 1];
-    if (s.hash == hash && s.text.size() == spelling.size() &&
-        std::memcmp(s.text.data(), spelling.data(), spelling.size()) == 0)
+    if (s.hash == hash && s.head == head && s.text.size() == spelling.size() &&
+        (spelling.size() <= 8 ||
+         std::memcmp(s.text.data() + 8, spelling.data() + 8, spelling.size() - 8) == 0))
       return slot - 1;
     at = (at + 1) & mask;
   }
@@ -98,7 +109,7 @@ std::uint32_t NameTable::intern(std::string_view spelling) {
   const std::uint64_t folded_hash = changed ? hash_bytes(scratch_.data(), scratch_.size()) : hash;
   const std::uint32_t folded = intern_folded(scratch_, folded_hash);
   const auto id = static_cast<std::uint32_t>(spellings_.size());
-  spellings_.push_back({spelling, hash, folded});
+  spellings_.push_back({spelling, hash, head, folded});
   spelling_hashes_.push_back(hash);
   spelling_slots_[at] = id + 1;
   grow(spelling_slots_, spellings_.size(), spelling_hashes_);

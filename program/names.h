@@ -66,6 +66,7 @@ class NameTable {
   struct Spelling {
     std::string_view text;  // the bytes as written
     std::uint64_t hash;     // hash of the bytes
+    std::uint64_t head;     // its first 8 bytes (zero beyond its end), for a quick compare
     std::uint32_t folded;   // number of the folded name
   };
   std::uint32_t intern_folded(const std::string& folded, std::uint64_t hash);
@@ -81,7 +82,7 @@ class NameTable {
   std::string scratch_;                         // a spelling being folded
 };
 
-// A fast hash of a byte string.
-std::uint64_t hash_bytes(const char* p, std::size_t n);
+// A fast hash of a byte string; head gets its first 8 bytes (zero beyond its end).
+std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head = nullptr);
 
 }  // namespace zekra::program

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/model.h"
@@ -25,7 +26,7 @@ struct ParsedProcedure {
 enum class UseTarget : std::uint8_t {
   kLocal,              // a procedure of this source (value: its index)
   kProgramOrExternal,  // the program's outer name, else an external name (value: name index)
-  kProgramOnly,        // the program's outer name, else nothing (value: name index)
+  kProgramOnly,        // the program's outer name, else nothing (kept per name, see below)
   kExternal,           // an external name (value: name index)
 };
 
@@ -39,13 +40,92 @@ struct UseRecord {
   bool function = false;                 // a function reference, not a CALL
 };
 
+// Byte strings kept one after another in one buffer: a few bytes each instead of a
+// std::string and its heap block.
+class PackedStrings {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+  }
+  void push_back(std::string_view s) {
+    bytes_.append(s);
+    ends_.push_back(bytes_.size());
+  }
+  void shrink_to_fit() {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
+
+ private:
+  std::string bytes_;              // every string, one after another
+  std::vector<std::size_t> ends_;  // where each ends in bytes_
+};
+
 struct ParsedSource {
   Margins margins;                          // the columns read as source text
   std::vector<ParsedProcedure> procedures;  // in heading order
-  std::vector<std::string> names;           // the spellings that uses refer to
+  PackedStrings names;                      // the spellings that uses refer to
   std::string uses;                         // the uses, encoded (see UseWriter), by block
   std::size_t use_count = 0;                // how many uses the stream holds
+  // Per name: its uses that call only when the program has an outer procedure of that
+  // name (function references of names the source does not declare), encoded by
+  // NameUseWriter, so that the linker passes over a name's uses with one lookup.
+  PackedStrings name_uses;
 };
+
+// Appends a use of one name to that name's stream: its order, line and caller, each as
+// the difference to its last use's (zigzag, 7-bit groups).
+struct NameUseWriter {
+  std::int64_t order = 0;    // the last use's order
+  std::int64_t line = 0;     // the last use's line
+  std::int64_t caller = -1;  // the last use's caller
+  void add(std::string& out, std::uint32_t use_order, int use_line, int use_caller);
+};
+
+// Reads a name's stream back.
+class NameUseReader {
+ public:
+  explicit NameUseReader(std::string_view in) : in_(in) {}
+  bool next(UseRecord& u);
+
+ private:
+  std::string_view in_;
+  std::size_t at_ = 0;
+  NameUseWriter last_;
+};
+
+namespace use_coding {
+
+inline std::uint64_t zigzag(std::int64_t v) {
+  return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1
+               : static_cast<std::uint64_t>(v) << 1;
+}
+inline std::int64_t unzigzag(std::uint64_t v) {
+  return (v & 1) ? -static_cast<std::int64_t>(v >> 1) - 1 : static_cast<std::int64_t>(v >> 1);
+}
+inline void put(char* buf, std::size_t& n, std::uint64_t v) {
+  while (v >= 0x80) {
+    buf[n++] = static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  buf[n++] = static_cast<char>(v);
+}
+inline std::uint64_t get(std::string_view in, std::size_t& at) {
+  std::uint64_t v = 0;
+  int shift = 0;
+  while (at < in.size()) {
+    const auto b = static_cast<unsigned char>(in[at++]);
+    if (shift < 64) v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+    shift += 7;
+  }
+  return v;
+}
+
+}  // namespace use_coding
 
 // Appends uses to a stream: per use one byte (target, function, caller changed), then the
 // differences of its order and line to the last use's (zigzag), the value, and the caller
@@ -128,5 +208,35 @@ class UseReader {
   std::int64_t line_ = 0;
   std::int64_t order_ = 0;
 };
+
+}  // namespace zekra::program
+
+namespace zekra::program {
+
+inline void NameUseWriter::add(std::string& out, std::uint32_t use_order, int use_line,
+                               int use_caller) {
+  char buf[32];
+  std::size_t n = 0;
+  use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(use_order) - order));
+  use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(use_line) - line));
+  use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(use_caller) - caller));
+  out.append(buf, n);
+  order = use_order;
+  line = use_line;
+  caller = use_caller;
+}
+
+inline bool NameUseReader::next(UseRecord& u) {
+  if (at_ >= in_.size()) return false;
+  last_.order += use_coding::unzigzag(use_coding::get(in_, at_));
+  last_.line += use_coding::unzigzag(use_coding::get(in_, at_));
+  last_.caller += use_coding::unzigzag(use_coding::get(in_, at_));
+  u.order = static_cast<std::uint32_t>(last_.order);
+  u.line = static_cast<int>(last_.line);
+  u.caller = static_cast<int>(last_.caller);
+  u.target = UseTarget::kProgramOnly;
+  u.function = true;
+  return true;
+}
 
 }  // namespace zekra::program

@@ -49,8 +49,12 @@ inline std::string calls_of(const Model& m) {
     if (!out.empty()) out += ' ';
     out += m.nodes[static_cast<std::size_t>(c.from)].name + ">" +
            m.nodes[static_cast<std::size_t>(c.to)].name;
-    if (c.source != 0) out += "#" + std::to_string(c.source);
-    out += "@" + std::to_string(c.line);
+    if (c.source != 0) {
+      out += '#';
+      out += std::to_string(c.source);
+    }
+    out += '@';
+    out += std::to_string(c.line);
     if (c.kind == CallKind::kFunction) out += "f";
   }
   return out;
@@ -67,9 +71,16 @@ inline std::string nodes_of(const Model& m) {
       continue;
     }
     out += n.name;
-    if (n.source != 0) out += "#" + std::to_string(n.source);
-    out += "@" + std::to_string(n.line);
-    if (n.parent >= 0) out += "^" + m.nodes[static_cast<std::size_t>(n.parent)].name;
+    if (n.source != 0) {
+      out += '#';
+      out += std::to_string(n.source);
+    }
+    out += '@';
+    out += std::to_string(n.line);
+    if (n.parent >= 0) {
+      out += '^';
+      out += m.nodes[static_cast<std::size_t>(n.parent)].name;
+    }
     if (!n.entries.empty()) {
       out += "[";
       for (std::size_t i = 0; i < n.entries.size(); ++i) out += (i ? "," : "") + n.entries[i];
@@ -95,7 +106,11 @@ inline std::string diags_of(const std::vector<Diagnostic>& d) {
   std::string out;
   for (const Diagnostic& x : d) {
     if (!out.empty()) out += " | ";
-    out += std::to_string(x.source) + ":" + std::to_string(x.line) + ": " + x.message;
+    out += std::to_string(x.source);
+    out += ':';
+    out += std::to_string(x.line);
+    out += ": ";
+    out += x.message;
   }
   return out;
 }
