@@ -94,6 +94,11 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   for (const std::string& w : list.warnings) say(err, w);
   if (list.unmatched) status = kUnmatched;
   if (list.unreadable) status = kTrouble;
+  // A view written over one of its own sources would destroy the source.
+  if (!options.output.empty() && is_a_source(list, options.output)) {
+    say(err, options.output + ": is one of the sources; the view would replace it");
+    return kTrouble;
+  }
 
   std::vector<SourceResult> results =
       read_sources(list.paths, options.margins, job_count(options.jobs));

@@ -9,12 +9,13 @@
 namespace zekra {
 namespace {
 
-// A found name goes after its directory with "/", as on every system, unless the directory was
-// written with a backslash (then it takes one), so that paths read the same as the operand.
+// dir, a separator and name; the separator is the one dir itself uses last ("/" when it has
+// none), so that paths keep the spelling of the operand they come from.
 std::string joined(std::string_view dir, std::string_view name) {
   std::string p(dir);
-  const char sep = p.find('\\') == std::string::npos ? '/' : '\\';
-  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += sep;
+  const std::size_t last = p.find_last_of("/\\");
+  const char separator = last != std::string::npos && p[last] == '\\' ? '\\' : '/';
+  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += separator;
   p += name;
   return p;
 }
