@@ -175,15 +175,19 @@ void SourceBuilder::finish(ParsedSource& out) {
   std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
   // Spellings that the stream refers to, numbered as they come.
   std::vector<int> name_index(names_.spelling_count(), -1);
-  std::vector<NameUseWriter> name_writers;
-  std::vector<std::string> name_uses;
+  // Function references of undeclared names, gathered here and written name by name below.
+  struct NameUse {
+    std::uint32_t name;
+    std::uint32_t order;
+    int line;
+    int caller;
+  };
+  std::vector<NameUse> name_uses;
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
       n = static_cast<int>(out.names.size());
       out.names.push_back(names_.spelling(spelling));
-      name_uses.emplace_back();
-      name_writers.emplace_back();
     }
     return static_cast<std::uint32_t>(n);
   };
@@ -217,7 +221,7 @@ void SourceBuilder::finish(ParsedSource& out) {
       if (d.block < 0) {
         r.value = name_of(use.spelling);
         if (!use.call) {
-          name_writers[r.value].add(name_uses[r.value], use.order, use.line, block.caller);
+          name_uses.push_back({r.value, use.order, use.line, block.caller});
           continue;
         }
         r.target = UseTarget::kProgramOrExternal;
@@ -246,8 +250,31 @@ void SourceBuilder::finish(ParsedSource& out) {
 
   out.uses.shrink_to_fit();
   out.names.shrink_to_fit();
-  for (const std::string& u : name_uses) out.name_uses.push_back(u);
-  out.name_uses.shrink_to_fit();
+  // Each name's uses in order: counted, placed, then encoded into one buffer.
+  std::vector<std::size_t> first(out.names.size() + 1, 0);
+  for (const NameUse& u : name_uses) ++first[u.name + 1];
+  for (std::size_t n = 0; n < out.names.size(); ++n) first[n + 1] += first[n];
+  std::vector<std::uint32_t> placed(name_uses.size());
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t k = 0; k < name_uses.size(); ++k)
+      placed[fill[name_uses[k].name]++] = static_cast<std::uint32_t>(k);
+  }
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  bytes.resize(name_uses.size() * NameUseWriter::kMaxBytes);
+  ends.reserve(out.names.size());
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < out.names.size(); ++n) {
+    NameUseWriter writer;
+    for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
+      const NameUse& u = name_uses[placed[k]];
+      at += writer.add(bytes.data() + at, u.order, u.line, u.caller);
+    }
+    ends.push_back(at);
+  }
+  bytes.resize(at);
+  out.name_uses.assign(std::move(bytes), std::move(ends));
 
   out.procedures.reserve(procedures_.size());
   for (const Procedure& p : procedures_) {

@@ -58,6 +58,12 @@ class PackedStrings {
     bytes_.shrink_to_fit();
     ends_.shrink_to_fit();
   }
+  // Takes strings already laid out: ends[i] is where string i ends in bytes.
+  void assign(std::string bytes, std::vector<std::size_t> ends) {
+    bytes_ = std::move(bytes);
+    ends_ = std::move(ends);
+    bytes_.shrink_to_fit();
+  }
 
  private:
   std::string bytes_;              // every string, one after another
@@ -79,10 +85,12 @@ struct ParsedSource {
 // Appends a use of one name to that name's stream: its order, line and caller, each as
 // the difference to its last use's (zigzag, 7-bit groups).
 struct NameUseWriter {
-  std::int64_t order = 0;    // the last use's order
-  std::int64_t line = 0;     // the last use's line
-  std::int64_t caller = -1;  // the last use's caller
-  void add(std::string& out, std::uint32_t use_order, int use_line, int use_caller);
+  std::int64_t order = 0;                       // the last use's order
+  std::int64_t line = 0;                        // the last use's line
+  std::int64_t caller = -1;                     // the last use's caller
+  static constexpr std::size_t kMaxBytes = 30;  // the most one use can take
+  // Writes the use at out; returns the bytes written.
+  std::size_t add(char* out, std::uint32_t use_order, int use_line, int use_caller);
 };
 
 // Reads a name's stream back.
@@ -213,17 +221,16 @@ class UseReader {
 
 namespace zekra::program {
 
-inline void NameUseWriter::add(std::string& out, std::uint32_t use_order, int use_line,
-                               int use_caller) {
-  char buf[32];
+inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int use_line,
+                                      int use_caller) {
   std::size_t n = 0;
-  use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(use_order) - order));
-  use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(use_line) - line));
-  use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(use_caller) - caller));
-  out.append(buf, n);
+  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_order) - order));
+  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_line) - line));
+  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_caller) - caller));
   order = use_order;
   line = use_line;
   caller = use_caller;
+  return n;
 }
 
 inline bool NameUseReader::next(UseRecord& u) {
