@@ -2,11 +2,12 @@
 // Every record of the program is built from these; widths are template arguments.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "analysis/word_scan.h"
 
 namespace zekra {
 
@@ -32,16 +33,9 @@ struct Field {
   // The bytes before the first space; the whole field when it holds none.
   std::string_view upto_space() const {
     std::size_t k = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Eight bytes at a time: a byte of x is zero where a space stands, and the lowest
-      // flag of the zero-byte test is exact.
-      for (; k + 8 <= N; k += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, b + k, 8);
-        x ^= 0x2020202020202020ull;
-        const std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-        if (zero != 0) return {b, k + static_cast<std::size_t>(std::countr_zero(zero)) / 8};
-      }
+    for (; k + words::kWordBytes <= N; k += words::kWordBytes) {
+      const words::Word space = words::bytes_equal(words::load(b + k), ' ');
+      if (space != 0) return {b, k + words::first_flagged(space)};
     }
     for (; k < N; ++k)
       if (b[k] == ' ') return {b, k};

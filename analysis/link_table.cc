@@ -32,6 +32,36 @@ std::uint32_t hash_pair(const NameField& p, const NameField& c) {
 
 constexpr std::uint32_t kMask = kIndexBuckets - 1;
 
+// The probe of one open-addressing index from hash h on: the bucket that holds the first slot
+// that matches, or the free bucket that ends the probe when none does.
+template <typename Match>
+std::uint32_t probe(const LinkTbl& t, const std::uint16_t (&bucket)[kIndexBuckets], std::uint32_t h,
+                    Match match) {
+  for (h &= kMask; bucket[h] != 0 && !match(t.slot[bucket[h]]); h = (h + 1) & kMask) {
+  }
+  return h;
+}
+
+std::uint32_t probe_proc(const LinkTbl& t, const NameField& name) {
+  return probe(t, t.index.proc, hash_name(name, 0),
+               [&name](const LinkSlot& s) { return s.link_proc == name; });
+}
+
+std::uint32_t probe_callee(const LinkTbl& t, const NameField& name) {
+  return probe(t, t.index.callee, hash_name(name, 0),
+               [&name](const LinkSlot& s) { return s.link_callee == name; });
+}
+
+// Enters slot n under its procedure and its callee, where no earlier slot has that name.
+void index_names(LinkTbl& t, std::uint16_t n) {
+  const LinkSlot& slot = t.slot[n];
+  std::uint16_t& proc = t.index.proc[probe_proc(t, slot.link_proc)];
+  if (proc == 0) proc = n;
+  if (slot.link_callee.blank()) return;
+  std::uint16_t& callee = t.index.callee[probe_callee(t, slot.link_callee)];
+  if (callee == 0) callee = n;
+}
+
 }  // namespace
 
 NameField main_name() {
@@ -74,14 +104,15 @@ void add_link(LinkTbl& t, const HideTbl& hide, const NameField& proc_in, const N
   if (!callee.blank() && is_hidden(hide, callee)) return;
 
   // An existing pair only raises its count, which stops at "99".
-  std::uint32_t h = hash_pair(proc, callee) & kMask;
-  for (std::uint16_t s; (s = t.index.pair[h]) != 0; h = (h + 1) & kMask) {
-    LinkSlot& slot = t.slot[s];
-    if (slot.link_proc == proc && slot.link_callee == callee) {
-      std::uint32_t c = digits_value(slot.link_count);
-      if (c < 99) set_digits(slot.link_count, c + 1);
-      return;
-    }
+  std::uint16_t& pair = t.index.pair[probe(t, t.index.pair, hash_pair(proc, callee),
+                                           [&proc, &callee](const LinkSlot& s) {
+                                             return s.link_proc == proc && s.link_callee == callee;
+                                           })];
+  if (pair != 0) {
+    LinkSlot& slot = t.slot[pair];
+    const std::uint32_t c = digits_value(slot.link_count);
+    if (c < 99) set_digits(slot.link_count, c + 1);
+    return;
   }
 
   const int used = link_used_value(t);
@@ -98,19 +129,9 @@ void add_link(LinkTbl& t, const HideTbl& hide, const NameField& proc_in, const N
   set_digits(slot.link_line, line);
   set_digits(t.link_used, n);
   if (n > t.dirty) t.dirty = n;
-  t.index.pair[h] = n;
+  pair = n;
   t.index.decl_ready = false;
-
-  std::uint32_t hp = hash_name(proc, 0) & kMask;
-  for (std::uint16_t s; (s = t.index.proc[hp]) != 0; hp = (hp + 1) & kMask)
-    if (t.slot[s].link_proc == proc) goto proc_known;
-  t.index.proc[hp] = n;
-proc_known:
-  if (callee.blank()) return;
-  std::uint32_t hc = hash_name(callee, 0) & kMask;
-  for (std::uint16_t s; (s = t.index.callee[hc]) != 0; hc = (hc + 1) & kMask)
-    if (t.slot[s].link_callee == callee) return;
-  t.index.callee[hc] = n;
+  index_names(t, n);
 }
 
 void add_end_marker(LinkTbl& t) {
@@ -123,16 +144,7 @@ void add_end_marker(LinkTbl& t) {
 
   // The marker can shadow nothing: a name of 32 0xFF bytes declared earlier keeps its
   // earlier slot, and an undeclared one is found at the marker, as a walk would find it.
-  std::uint32_t hp = hash_name(slot.link_proc, 0) & kMask;
-  bool known = false;
-  for (std::uint16_t s; (s = t.index.proc[hp]) != 0; hp = (hp + 1) & kMask)
-    if (t.slot[s].link_proc == slot.link_proc) known = true;
-  if (!known) t.index.proc[hp] = n;
-  std::uint32_t hc = hash_name(slot.link_callee, 0) & kMask;
-  known = false;
-  for (std::uint16_t s; (s = t.index.callee[hc]) != 0; hc = (hc + 1) & kMask)
-    if (t.slot[s].link_callee == slot.link_callee) known = true;
-  if (!known) t.index.callee[hc] = n;
+  index_names(t, n);
 
   // The table is complete: every declaration search that the tree makes is answered now.
   for (int s = 1; s <= n; ++s)
@@ -141,22 +153,16 @@ void add_end_marker(LinkTbl& t) {
 }
 
 int find_declaration(const LinkTbl& t, const NameField& name) {
-  for (std::uint32_t h = hash_name(name, 0) & kMask; t.index.proc[h] != 0; h = (h + 1) & kMask)
-    if (t.slot[t.index.proc[h]].link_proc == name) return t.index.proc[h];
-  return 0;
+  return t.index.proc[probe_proc(t, name)];
 }
 
-int find_callee_declaration(const LinkTbl& t, int s, const NameField& name) {
+int find_callee_declaration(const LinkTbl& t, int s) {
   // A slot past the marker is free: its blank callee has no declaration, and decl holds 0.
-  if (t.index.decl_ready && s >= 1 && s <= kLinkSlots && t.slot[s].link_callee == name)
-    return t.index.decl[s];
-  return find_declaration(t, name);
+  return t.index.decl_ready ? t.index.decl[s] : find_declaration(t, t.slot[s].link_callee);
 }
 
 bool is_called(const LinkTbl& t, const NameField& name) {
-  for (std::uint32_t h = hash_name(name, 0) & kMask; t.index.callee[h] != 0; h = (h + 1) & kMask)
-    if (t.slot[t.index.callee[h]].link_callee == name) return true;
-  return false;
+  return t.index.callee[probe_callee(t, name)] != 0;
 }
 
 }  // namespace zekra

@@ -72,9 +72,9 @@ void add_end_marker(LinkTbl& t);
 // The first slot whose procedure is name, searching up to the first free slot; 0 if none.
 int find_declaration(const LinkTbl& t, const NameField& name);
 
-// find_declaration(t, name) for the callee of the record in slot s: once the end marker has
-// closed the table, answered from the answers made then, while name is that slot's callee.
-int find_callee_declaration(const LinkTbl& t, int s, const NameField& name);
+// find_declaration for the callee of the record in slot s (0 to 1002): once the end marker
+// has closed the table, answered from the answers made then.
+int find_callee_declaration(const LinkTbl& t, int s);
 
 // True when some slot calls name.
 bool is_called(const LinkTbl& t, const NameField& name);

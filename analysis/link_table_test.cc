@@ -281,6 +281,7 @@ bool walk_is_called(const LinkTbl& t, const NameField& n) {
 }
 
 TEST(LinkLookupTest, AgreeWithAWalkFromSlot1) {
+  // Every lookup, and the declaration of every slot's callee, before and after the marker.
   // Names that share prefixes, differ in case or fill all 32 bytes, and the marker's name.
   std::vector<std::string> pool = {"A",
                                    "B",
@@ -322,6 +323,9 @@ TEST(LinkLookupTest, AgreeWithAWalkFromSlot1) {
         ASSERT_EQ(find_declaration(*t, f), walk_find_declaration(*t, f)) << n;
         ASSERT_EQ(is_called(*t, f), walk_is_called(*t, f)) << n;
       }
+      for (int s = 0; s <= kLinkSlots + 1; ++s)
+        ASSERT_EQ(find_callee_declaration(*t, s), walk_find_declaration(*t, t->slot[s].link_callee))
+            << "slot " << s;
     }
   }
 }

@@ -2,70 +2,74 @@
 // Bytes are taken one record at a time straight from a block buffer.
 #include "analysis/source_reader.h"
 
-#include <bit>
 #include <cstring>
+
+#include "analysis/word_scan.h"
 
 namespace zekra {
 namespace {
 
+// The reader's rules, each in one place: the record walk and the pass over keyword-free
+// lines both keep to them.
+
+// 0x1A ends the source; bytes of a line before it still form a last record.
 constexpr char kEndOfFile = '\x1A';
 
-bool ends_run(char d) {
+// A tab at column col (0-based) moves to the next tab stop; stops are every eight columns.
+constexpr std::size_t after_tab(std::size_t col) {
+  return (col / 8 + 1) * 8;
+}
+
+// A line of cols columns fits one record; a byte at column 80 or later begins the next.
+constexpr bool fits_record(std::size_t cols) {
+  return cols <= kSrcLineWidth;
+}
+
+// The bytes of the line end at p: 1 for LF, 2 for CR LF, 0 when none begins there. p[1] is
+// looked at only when p[0] is a CR. (A lone CR is dropped where it stands.)
+inline std::size_t line_end_at(const char* p) {
+  if (p[0] == '\n') return 1;
+  return p[0] == '\r' && p[1] == '\n' ? 2 : 0;
+}
+
+// The bytes that end a run of ordinary bytes: line feed, carriage return, tab and 0x1A;
+// every other byte, control bytes included, is taken as it is.
+constexpr bool ends_run(char d) {
   return d == '\n' || d == '\r' || d == '\t' || d == kEndOfFile;
 }
 
-// The length of the run of ordinary bytes at the start of p[0..n): bytes up to the first
-// line feed, carriage return, tab or end-of-file byte. All four are below 0x20, so eight
-// bytes at a time are tested for a byte below 0x20 and passed over when they hold none.
+// The length of the run of ordinary bytes at the start of p[0..n). All four bytes that end
+// a run are below 0x20, so eight bytes at a time are passed over when they hold none.
 std::size_t ordinary_run(const char* p, std::size_t n) {
-  constexpr std::uint64_t kLow = 0x2020202020202020ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  using namespace words;
   std::size_t k = 0;
-  while (k + 8 <= n) {
-    std::uint64_t x;
-    std::memcpy(&x, p + k, 8);
-    const std::uint64_t below = (x - kLow) & ~x & kHigh;
+  while (k + kWordBytes <= n) {
+    const Word below = bytes_below_space(load(p + k));
     if (below == 0) {
-      k += 8;
+      k += kWordBytes;
       continue;
     }
-    if constexpr (std::endian::native == std::endian::little) {
-      // The lowest flag is exact (a wrong flag needs a borrow from a true one below it),
-      // and on this byte order the lowest flag is the first byte in memory.
-      k += static_cast<std::size_t>(std::countr_zero(below)) / 8;
-      if (ends_run(p[k])) return k;
-      ++k;
-    } else {
-      for (const std::size_t stop = k + 8; k < stop; ++k)
-        if (ends_run(p[k])) return k;
-    }
+    k += first_flagged(below);
+    if (ends_run(p[k])) return k;
+    ++k;
   }
   for (; k < n; ++k)
     if (ends_run(p[k])) return k;
   return n;
 }
 
-// The bytes that the pass over keyword-free lines stops at, sixteen at a time: a byte below
+// The bytes that the pass over keyword-free lines stops at, eight at a time: a byte below
 // 0x20 (line end, tab, carriage return, end of file, or another control byte) or the first
-// byte of a pair "LL" or "OC". The pairs need the byte after the sixteen.
-constexpr std::size_t kStep = 16;
-using Lanes = unsigned char __attribute__((vector_size(kStep)));
-using Words = std::uint64_t __attribute__((vector_size(kStep)));
+// byte of a pair "LL" or "OC". The pairs need the byte after the eight.
+constexpr std::size_t kStep = words::kWordBytes;
 
-// The index of the first stop byte of p[0..16), or 16 when there is none.
+// The index of the first stop byte of p[0..8), or 8 when there is none.
 std::size_t first_stop(const char* p) {
-  Lanes x, y;
-  std::memcpy(&x, p, kStep);
-  std::memcpy(&y, p + 1, kStep);
-  const Lanes stop = (x < 0x20) | ((x == 'L') & (y == 'L')) | ((x == 'O') & (y == 'C'));
-  const Words w = reinterpret_cast<Words>(stop);  // each stop lane is 0xFF
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (w[i] == 0) continue;
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(w[i])
-                                                                : std::countl_zero(w[i]);
-    return i * 8 + static_cast<std::size_t>(bits) / 8;
-  }
-  return kStep;
+  using namespace words;
+  const Word x = load(p), y = load(p + 1);
+  const Word stop =
+      bytes_below_space(x) | pairs_equal(x, y, 'L', 'L') | pairs_equal(x, y, 'O', 'C');
+  return stop == 0 ? kStep : first_flagged(stop);
 }
 
 // Refills the buffer; false when no byte is left.
@@ -90,14 +94,8 @@ bool next_record(SrcReader& r) {
   if (r.len - r.pos > kSrcLineWidth + 1) {
     const char* from = r.buf + r.pos;
     const std::size_t k = ordinary_run(from, kSrcLineWidth + 1);
-    std::size_t end = 0;       // the bytes of the line end; 0 when the line does not end at k
-    if (k <= kSrcLineWidth) {  // then from[k + 1] is still one of the bytes buffered
-      if (from[k] == '\n') {
-        end = 1;
-      } else if (from[k] == '\r' && from[k + 1] == '\n') {
-        end = 2;
-      }
-    }
+    // When the k bytes fit a record, from[k + 1] is still one of the bytes buffered.
+    const std::size_t end = fits_record(k) ? line_end_at(from + k) : 0;
     if (end != 0) {
       std::memcpy(out, from, kSrcLineWidth);
       std::memset(out + k, ' ', kSrcLineWidth - k);
@@ -129,7 +127,7 @@ bool next_record(SrcReader& r) {
       break;
     }
     // A full record with more of the line to come: the rest forms the next record.
-    if (col == kSrcLineWidth) {
+    if (!fits_record(col + 1)) {
       r.src_line_used = col;
       r.line_start = false;
       return true;
@@ -137,7 +135,7 @@ bool next_record(SrcReader& r) {
     started = true;
     if (c == '\t') {
       ++r.pos;
-      const std::size_t stop = (col / 8 + 1) * 8;
+      const std::size_t stop = after_tab(col);
       std::memset(out + col, ' ', stop - col);
       col = stop;
       continue;
@@ -183,28 +181,23 @@ void pass_keyword_free_lines(SrcReader& r) {
     }
     const std::size_t e = k + lane;
     const char c = b[e];
-    if (c == 'L' || c == 'O') break;  // a pair: this line goes the full way
+    if (c == 'L' || c == 'O') break;                // a pair: this line goes the full way
+    const std::size_t col = mark_col + (e - mark);  // the column of e
     if (c == '\t') {
-      const std::size_t col = mark_col + (e - mark);
-      if (col >= kSrcLineWidth) break;  // the tab would begin a second record
-      mark_col = (col / 8 + 1) * 8;
+      if (!fits_record(col + 1)) break;  // the tab would begin a second record
+      mark_col = after_tab(col);
       mark = k = e + 1;
       continue;
     }
-    std::size_t next = 0;  // where the next line begins, when this one ends at e
-    if (c == '\n') {
-      next = e + 1;
-    } else if (c == '\r' && b[e + 1] == '\n') {
-      next = e + 2;
-    } else if (c == '\r' || c == kEndOfFile) {
-      break;  // a carriage return inside the line, or the end of the file
-    } else {
+    if (!ends_run(c)) {
       k = e + 1;  // any other control byte is an ordinary byte of the line
       continue;
     }
-    if (mark_col + (e - mark) > kSrcLineWidth) break;  // more than one record
+    // A lone CR would be dropped and 0x1A ends the source: the record walk takes those.
+    const std::size_t end = line_end_at(b + e);
+    if (end == 0 || !fits_record(col)) break;
     ++r.src_line_no;
-    line = mark = k = next;
+    line = mark = k = e + end;
     mark_col = 0;
   }
   r.pos = line;
@@ -239,11 +232,6 @@ void read_src_record(SrcReader& r) {
   }
   r.src_line.b[0] = ' ';
   ++r.src_line_no;
-}
-
-void read_src_line(SrcReader& r) {
-  read_src_record(r);
-  if (r.src_end_sw != '1') remove_comments(r.src_line);
 }
 
 }  // namespace zekra

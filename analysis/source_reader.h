@@ -30,11 +30,9 @@ struct SrcReader {
 // Starts reading a new source: line number 0, end switch "0", nothing buffered.
 void start_src_reader(SrcReader& r, ByteSource& source);
 
-// Reads the next record into src_line and counts it, or sets src_end_sw to "1".
-void read_src_line(SrcReader& r);
-
-// As read_src_line, but leaves the comments in place: for a caller that removes them
-// only from the lines it goes on to analyse.
+// Reads the next record into src_line and counts it, or sets src_end_sw to "1". The
+// comments are left in place: the caller removes them (remove_comments) from the lines it
+// goes on to analyse.
 void read_src_record(SrcReader& r);
 
 // Counts, without forming them, the buffered lines ahead that make one record each and

@@ -23,19 +23,21 @@ std::string rec(const std::string& text) {
   return text + sp(80 - text.size());
 }
 
-// Every record of source, read with the source handing out chunk bytes at a time.
+// Every record of source with its comments removed, read with the source handing out chunk
+// bytes at a time.
 std::vector<std::string> read_all(ByteSource& source, std::uint64_t* last_line_no = nullptr) {
   auto r = std::make_unique<SrcReader>();
   start_src_reader(*r, source);
   std::vector<std::string> out;
   for (;;) {
-    read_src_line(*r);
+    read_src_record(*r);
     if (r->src_end_sw == '1') break;
+    remove_comments(r->src_line);  // as the statement scan does before it looks at a line
     out.emplace_back(r->src_line.whole());
     EXPECT_EQ(r->src_line_no, out.size());
   }
   // The end stays the end.
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_end_sw, '1');
   if (last_line_no) *last_line_no = r->src_line_no;
   return out;
@@ -194,15 +196,15 @@ TEST(SourceReaderTest, StartAgainForTheNextSource) {
   auto r = std::make_unique<SrcReader>();
   MemorySource first(" A\n B\n C");
   start_src_reader(*r, first);
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_line_no, 1u);
   MemorySource second(" X\n");
   start_src_reader(*r, second);
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_end_sw, '0');
   EXPECT_EQ(r->src_line_no, 1u);
   EXPECT_EQ(r->src_line.whole(), rec(" X"));
-  read_src_line(*r);
+  read_src_record(*r);
   EXPECT_EQ(r->src_end_sw, '1');
 }
 

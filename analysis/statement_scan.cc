@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "analysis/word_scan.h"
+
 namespace zekra {
 namespace {
 
@@ -15,28 +17,19 @@ bool ends_word(char c) {
 // False when columns 2 to 72 hold neither "CALL" nor "PROC". Such a line can yield no
 // record: removing comments and bringing a CALL forward only turn bytes into spaces, so
 // every keyword that a rule could see already stands in the record as read. The test looks
-// for "LL" (of CALL) and "OC" (of PROC), eight starting columns at a time: a byte of ll or oc
-// is zero where the pair stands. A line with either pair, wherever it stands, goes down the
+// for "LL" (of CALL) and "OC" (of PROC), eight starting columns at a time. A line with
+// either pair, wherever it stands, goes down the
 // full path, which decides exactly. Only the first used bytes of the record came from the
 // line; the rest are spaces.
 bool may_hold_keyword(const Field<kSrcLineWidth>& line, std::size_t used) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  constexpr auto splat = [](char c) { return kOnes * static_cast<unsigned char>(c); };
-  const auto load = [&line](std::size_t at) {
-    std::uint64_t v;
-    std::memcpy(&v, line.b + at, sizeof v);
-    return v;
-  };
-  std::uint64_t hit = 0;
+  using namespace words;
+  Word hit = 0;
   const std::size_t limit = used < kSrcScanWidth ? used : kSrcScanWidth;
-  for (std::size_t k = 3; k + 1 < limit; k += 8) {  // pairs from column 4, eight a step
-    const std::uint64_t x0 = load(k), x1 = load(k + 1);
-    const std::uint64_t ll = (x0 ^ splat('L')) | (x1 ^ splat('L'));
-    const std::uint64_t oc = (x0 ^ splat('O')) | (x1 ^ splat('C'));
-    hit |= ((ll - kOnes) & ~ll) | ((oc - kOnes) & ~oc);
+  for (std::size_t k = 3; k + 1 < limit; k += kWordBytes) {  // pairs from column 4, eight a step
+    const Word x = load(line.b + k), y = load(line.b + k + 1);
+    hit |= pairs_equal(x, y, 'L', 'L') | pairs_equal(x, y, 'O', 'C');
   }
-  return (hit & kHigh) != 0;
+  return hit != 0;
 }
 
 }  // namespace

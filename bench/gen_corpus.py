@@ -8,6 +8,9 @@ seeded per file, and only its random() method is used, whose sequence is fixed f
   gen_corpus.py small  DIR COUNT   COUNT sources of 20 lines each
   gen_corpus.py deep   DIR         one source whose call tree has 1,048,575 lines
   gen_corpus.py full   DIR COUNT   COUNT sources of 1,000 records and 20,000 CALL lines each
+  gen_corpus.py free   DIR COUNT   COUNT sources of the corpus's shape and size written as
+                                   today's code is: lower case, free form, several statements
+                                   on a line, $ in names, function references
 
 Every source of a kind is a function of its number alone, so the first 1,000 sources of a
 corpus of 4,000 are the sources of a corpus of 1,000.
@@ -220,10 +223,12 @@ def plan_calls(s, names, n_calls, distinct, cap):
     return plans
 
 
-def module_source(index):
+def module_source(index, free=False):
     """A source of the corpus: a main procedure and internal ones, about 50 KB on average,
-    now and then a long one."""
+    now and then a long one. In free form it has no sequence numbers."""
     s = Source(Random(1000003 * index + 17))
+    if free:
+        s.seq = False
     u = s.r.random()
     target = 4000 + int(120000 * u * u)
     if s.chance(0.01):
@@ -240,6 +245,37 @@ def module_source(index):
         s.procedure(name, k == 0, plans[k], 20)
     s.put(" END " + names[0] + ";")
     return s.data()
+
+
+def free_source(index):
+    """The corpus source of that number as today's code is written: lower case, free form,
+    "procedure" spelt out now and then, several statements on a line, "$" for "_" in the
+    names of half the files, headings in column 1 in half of them, and a call in four a
+    function reference."""
+    r = Random(4099 * index + 11)
+    dollar = r.random() < 0.5
+    column1 = r.random() < 0.5
+    text = module_source(index, free=True).decode("ascii").lower()
+    if dollar:
+        text = text.replace("_", "$")
+    out = []
+    for line in text.splitlines(keepends=True):
+        body = line.rstrip("\r\n")
+        end = line[len(body):]
+        stripped = body.strip()
+        if ": proc" in body and not stripped.startswith("/*"):
+            if r.random() < 0.3:
+                body = body.replace(": proc", ": procedure", 1)
+            if column1:
+                body = body.lstrip()
+        elif stripped.startswith("call ") and "(" in stripped and r.random() < 0.25:
+            body = body.replace("call ", "rc = ", 1)
+        if out and stripped.endswith(";") and len(out[-1][0]) + len(stripped) < 100 and \
+                out[-1][0].rstrip().endswith(";") and r.random() < 0.3:
+            out[-1] = (out[-1][0] + " " + stripped, out[-1][1])
+        else:
+            out.append((body, end))
+    return "".join(b + e for b, e in out).encode("ascii")
 
 
 def small_source(index):
@@ -308,7 +344,7 @@ def write(path, data):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("corpus", "small", "deep", "full"):
+    if len(argv) < 3 or argv[1] not in ("corpus", "small", "deep", "full", "free"):
         sys.stderr.write(__doc__)
         return 2
     kind, out = argv[1], argv[2]
@@ -318,7 +354,7 @@ def main(argv):
         write(os.path.join(out, "DEEP.PLI"), deep_source())
         return 0
     make = {"corpus": (module_source, "PGM%05d.PLI"), "small": (small_source, "S%05d.PLI"),
-            "full": (full_source, "FULL%02d.PLI")}[kind]
+            "full": (full_source, "FULL%02d.PLI"), "free": (free_source, "pgm%05d.pli")}[kind]
     for i in range(count):
         write(os.path.join(out, make[1] % i), make[0](i))
     return 0

@@ -14,7 +14,12 @@ ext4 a rename onto an existing file starts writing the new file's data out at on
 first run in a directory that never held reports, which has to grow). Only figure 6 keeps
 them: a re-run over the reports of the run before, with every source unchanged or with one
 in a hundred changed (untimed) before each run. Then everything written so far is synced to
-the disk (untimed), so that no timed run pays for an earlier one's writeback. Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
+the disk (untimed), so that no timed run pays for an earlier one's writeback. Figure 7 is
+the program form: its text view against its own JSON view of the same sources, in one run.
+Figure 8 is the program form's JSON view of a whole program, with one job and with the
+default jobs, over the corpus and over a lower-case free-form corpus of about its size,
+against grep -c -F over the same files.
+Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
@@ -57,7 +62,8 @@ def generate(work, name, *args):
 
 
 def sources(path):
-    return sorted(os.path.basename(p) for p in glob.glob(os.path.join(path, "*.PLI")))
+    return sorted(os.path.basename(p) for p in glob.glob(os.path.join(path, "*.PLI")) +
+                  glob.glob(os.path.join(path, "*.pli")))
 
 
 def input_size(path):
@@ -204,7 +210,7 @@ def main():
 
         # Figure 6: re-runs over the whole corpus, whose reports the last run of figure 1
         # left: every source unchanged, and one in a hundred changed before each run.
-        path = generate(work, "corpus-%d" % sc(2000), "corpus", sc(2000))
+        path = corpus_path = generate(work, "corpus-%d" % sc(2000), "corpus", sc(2000))
         grep = [Step(["grep", "-c", "-F", " CALL "] + sources(path), path,
                      stdout=os.path.join(work, "grep-counts.txt"))]
         rerun = measure(input_size(path), [Step([zekra, "*.PLI", "/T"], path)], grep, runs)
@@ -216,7 +222,7 @@ def main():
             changes.undo()
 
         # Figure 2: many small sources, against cp of the same files into an empty directory.
-        small = generate(work, "small", "small", sc(10000))
+        small = generate(work, "small-%d" % sc(10000), "small", sc(10000))
         copy = os.path.join(work, "small-copy")
         z = [Step([zekra, "*.PLI", "/T"], small, before=remove_reports(small))]
         f = [Step(["cp", "--"] + sources(small) + [copy], small, before=fresh_dir(copy))]
@@ -238,11 +244,42 @@ def main():
         deep_res = measure(input_size(deep), z, f, runs)
 
         # Figure 4: sources whose link table is full, per byte against figure 1.
-        full = generate(work, "full", "full", sc(10))
+        full = generate(work, "full-%d" % sc(10), "full", sc(10))
         z = [Step([zekra, "*.PLI", "/T"], full, before=remove_reports(full))]
         f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
                   stdout=os.path.join(work, "grep-counts.txt"))]
         full_res = measure(input_size(full), z, f, runs)
+
+        # Figure 7: the program form's text view against its JSON view of the same sources,
+        # one job each, both written to a file: the call trees of the whole corpus, and the
+        # deep source of figure 3, whose full tree has 2^20 - 1 lines, drawn with --brief and
+        # in full.
+        view_out = os.path.join(work, "program-view.txt")
+        program = []
+        for what, path, view in (("corpus, text --tree", corpus_path, ["--tree"]),
+                                 ("deep, text --brief", deep, ["--brief"]),
+                                 ("deep, text --tree", deep, ["--tree"])):
+            run_once([zekra, "-j", "1"] + view + ["."], path, view_out)
+            with open(view_out, "rb") as fh:
+                lines = sum(1 for _ in fh)
+            z = [Step([zekra, "-j", "1"] + view + ["."], path, stdout=view_out)]
+            f = [Step([zekra, "-j", "1", "--format=json", "."], path, stdout=view_out)]
+            program.append((what, lines, measure(input_size(path), z, f, runs)))
+
+        # Figure 8: the program form's JSON view of a whole program, with one job and with the
+        # default jobs, over the corpus of figure 1 and over a lower-case free-form corpus of
+        # about the same size (it has no sequence numbers, so it takes more files), each
+        # against grep -c -F over the same files.
+        free = generate(work, "free-%d" % sc(2430), "free", sc(2430))
+        json_out = os.path.join(work, "program.json")
+        whole_program = []
+        for what, path, word in (("corpus", corpus_path, " CALL "), ("free form", free, " call ")):
+            grep = [Step(["grep", "-c", "-F", word] + sources(path), path,
+                         stdout=os.path.join(work, "grep-counts.txt"))]
+            for jobs in (["-j", "1"], []):
+                z = [Step([zekra, "--format=json"] + jobs + ["."], path, stdout=json_out)]
+                whole_program.append(("%s, json, %s" % (what, "-j 1" if jobs else "default jobs"),
+                                      measure(input_size(path), z, grep, runs)))
 
         mb = lambda r: r.bytes / 1e6
         half, base, double = (corpus[n] for n in (sc(1000), sc(2000), sc(4000)))
@@ -279,12 +316,22 @@ def main():
         row("6", "re-run, %d changed" % len(changes.paths), files_mb(changed), changed,
             "grep -c", changed.fw, changed.fc, "<= 1.6", "%.0f MB/s" % (mb(changed) / changed.zw))
 
+        for what, lines, r in program:
+            row("7", what, "%s, %d lines" % (files_mb(r), lines), r, "same, json", r.fw, r.fc,
+                "-" if what == "deep, text --tree" else "<= 1.5",
+                "%.2f M lines/s" % (lines / r.zw / 1e6))
+
+        for what, r in whole_program:
+            row("8", what, files_mb(r), r, "grep -c", r.fw, r.fc,
+                "<= 2.5" if "-j 1" in what else "<= 1.0", "%.0f MB/s" % (mb(r) / r.zw))
+
         head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "cpu ratio",
                 "target", "throughput", "peak RSS MB")
         widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
         line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
         load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
-        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in every row "
+        print("zekra benchmark: median of %d runs, RSS target <= 8 MB in the report form's rows, "
+              "<= 64 MB in figure 8's "
               "(%d processors, load average %.1f at the end)" % (runs, os.cpu_count() or 0, load))
         print(line(head))
         print("|" + "|".join("-" * (w + 2) for w in widths) + "|")

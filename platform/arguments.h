@@ -10,8 +10,15 @@ namespace zekra {
 // Copies at most cap bytes of the command-line text into out; returns the count copied.
 std::size_t command_line_text(int argc, char** argv, char* out, std::size_t cap);
 
-// Windows: copies at most cap bytes of a whole command line with the program name (quoted or
-// not) and the spaces after it removed; returns the count copied.
+// The two forms of the text, plain code on every system (arguments.cc); command_line_text is
+// the one of this system.
+
+// Copies at most cap bytes of argv[1] onwards, joined by single spaces, with the leading
+// spaces of the joined text removed; returns the count copied.
+std::size_t joined_arguments(int argc, char** argv, char* out, std::size_t cap);
+
+// Copies at most cap bytes of a whole command line with the program name (quoted or not) and
+// the spaces after it removed; returns the count copied.
 std::size_t text_after_program_name(const char* command_line, char* out, std::size_t cap);
 
 }  // namespace zekra

@@ -1,6 +1,7 @@
 // The console: standard output through the C library's buffer, line by line on a
-// terminal and in large blocks otherwise. Standard error gets one line only: the reason why
-// standard output itself could not be written.
+// terminal and in large blocks otherwise. The report form writes one line only to standard
+// error: the reason why standard output itself could not be written; the program form writes
+// its diagnostics there.
 #pragma once
 
 #include "io/byte_io.h"
@@ -25,5 +26,11 @@ class Console final : public ByteSink {
 
 // Sets the console's buffering; called once before anything is shown.
 void start_console();
+
+// Standard error, unbuffered: the program form's diagnostics, one line a write.
+class ErrorConsole final : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t n) override;
+};
 
 }  // namespace zekra

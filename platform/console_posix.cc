@@ -35,6 +35,10 @@ void Console::show_failure() const {
   std::fprintf(stderr, "zekra: write error: %s\n", std::strerror(error_));
 }
 
+bool ErrorConsole::write(const char* data, std::size_t n) {
+  return std::fwrite(data, 1, n, stderr) == n;
+}
+
 void start_console() {
   static char buffer[1 << 18];  // a long run of tree lines in few writes
   if (isatty(STDOUT_FILENO)) {

@@ -1,13 +1,249 @@
-// What reading one source gives the linker: its procedures with their entry names, its
-// blocks with their declarations, and the uses of names that may be calls or references.
+// What reading one source gives the linker: its procedures with their entry names, and the
+// names used in it that may be calls or function references, resolved as far as the source
+// alone allows and kept as a compact byte stream.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "program/model.h"
 
 namespace zekra::program {
 
-struct ParsedSource {
-  Margins margins;  // the columns read as source text
+// A procedure of the source, in the order of the headings.
+struct ParsedProcedure {
+  std::string name;                  // the first label of the heading, as written (or MAIN)
+  int line = 0;                      // the line of that label
+  int parent = -1;                   // index of the enclosing procedure in the source, or -1
+  bool main = false;                 // OPTIONS(MAIN) in the heading
+  std::vector<std::string> entries;  // further labels, then ENTRY labels, as written
+  std::vector<int> entry_lines;      // the line of each entry name
 };
+
+// What a use of a name stands for, as far as its source alone tells.
+enum class UseTarget : std::uint8_t {
+  kLocal,              // a procedure of this source (value: its index)
+  kProgramOrExternal,  // the program's outer name, else an external name (value: name index)
+  kProgramOnly,        // the program's outer name, else nothing (kept per name, see below)
+  kExternal,           // an external name (value: name index)
+};
+
+// One use: a CALL or a function reference that is, or may turn out to be, a call site.
+struct UseRecord {
+  std::uint32_t order = 0;               // its place among the source's uses
+  int caller = -1;                       // procedure index in the source, -1 for none
+  UseTarget target = UseTarget::kLocal;  // what value means
+  std::uint32_t value = 0;               // procedure index or index into names
+  int line = 0;                          // the line of CALL or of the name
+  bool function = false;                 // a function reference, not a CALL
+};
+
+// Byte strings kept one after another in one buffer: a few bytes each instead of a
+// std::string and its heap block.
+class PackedStrings {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+  }
+  void push_back(std::string_view s) {
+    bytes_.append(s);
+    ends_.push_back(bytes_.size());
+  }
+  void shrink_to_fit() {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
+  // Takes strings already laid out: ends[i] is where string i ends in bytes.
+  void assign(std::string bytes, std::vector<std::size_t> ends) {
+    bytes_ = std::move(bytes);
+    ends_ = std::move(ends);
+    bytes_.shrink_to_fit();
+  }
+
+ private:
+  std::string bytes_;              // every string, one after another
+  std::vector<std::size_t> ends_;  // where each ends in bytes_
+};
+
+struct ParsedSource {
+  Margins margins;                          // the columns read as source text
+  std::vector<ParsedProcedure> procedures;  // in heading order
+  PackedStrings names;                      // the spellings that uses refer to
+  std::string uses;                         // the uses, encoded (see UseWriter), by block
+  std::size_t use_count = 0;                // how many uses the stream holds
+  // Per name: its uses that call only when the program has an outer procedure of that
+  // name (function references of names the source does not declare), encoded by
+  // NameUseWriter, so that the linker passes over a name's uses with one lookup.
+  PackedStrings name_uses;
+};
+
+// Appends a use of one name to that name's stream: its order, line and caller, each as
+// the difference to its last use's (zigzag, 7-bit groups).
+struct NameUseWriter {
+  std::int64_t order = 0;                       // the last use's order
+  std::int64_t line = 0;                        // the last use's line
+  std::int64_t caller = -1;                     // the last use's caller
+  static constexpr std::size_t kMaxBytes = 30;  // the most one use can take
+  // Writes the use at out; returns the bytes written.
+  std::size_t add(char* out, std::uint32_t use_order, int use_line, int use_caller);
+};
+
+// Reads a name's stream back.
+class NameUseReader {
+ public:
+  explicit NameUseReader(std::string_view in) : in_(in) {}
+  bool next(UseRecord& u);
+
+ private:
+  std::string_view in_;
+  std::size_t at_ = 0;
+  NameUseWriter last_;
+};
+
+namespace use_coding {
+
+inline std::uint64_t zigzag(std::int64_t v) {
+  return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1
+               : static_cast<std::uint64_t>(v) << 1;
+}
+inline std::int64_t unzigzag(std::uint64_t v) {
+  return (v & 1) ? -static_cast<std::int64_t>(v >> 1) - 1 : static_cast<std::int64_t>(v >> 1);
+}
+inline void put(char* buf, std::size_t& n, std::uint64_t v) {
+  while (v >= 0x80) {
+    buf[n++] = static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  buf[n++] = static_cast<char>(v);
+}
+inline std::uint64_t get(std::string_view in, std::size_t& at) {
+  std::uint64_t v = 0;
+  int shift = 0;
+  while (at < in.size()) {
+    const auto b = static_cast<unsigned char>(in[at++]);
+    if (shift < 64) v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+    shift += 7;
+  }
+  return v;
+}
+
+}  // namespace use_coding
+
+// Appends uses to a stream: per use one byte (target, function, caller changed), then the
+// differences of its order and line to the last use's (zigzag), the value, and the caller
+// when it changed; numbers in 7-bit groups.
+class UseWriter {
+ public:
+  explicit UseWriter(ParsedSource& out) : out_(out) {}
+  void add(const UseRecord& u) {
+    char buf[32];
+    std::size_t n = 0;
+    const bool caller_changed = u.caller != caller_;
+    buf[n++] = static_cast<char>(static_cast<unsigned>(u.target) | (u.function ? 4u : 0u) |
+                                 (caller_changed ? 8u : 0u));
+    number(buf, n, zigzag(static_cast<std::int64_t>(u.order) - order_));
+    number(buf, n, zigzag(static_cast<std::int64_t>(u.line) - line_));
+    number(buf, n, u.value);
+    if (caller_changed) number(buf, n, static_cast<std::uint64_t>(u.caller + 1));
+    out_.uses.append(buf, n);
+    caller_ = u.caller;
+    line_ = u.line;
+    order_ = u.order;
+    ++out_.use_count;
+  }
+
+ private:
+  static std::uint64_t zigzag(std::int64_t v) {
+    return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1
+                 : static_cast<std::uint64_t>(v) << 1;
+  }
+  static void number(char* buf, std::size_t& n, std::uint64_t v) {
+    while (v >= 0x80) {
+      buf[n++] = static_cast<char>((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    buf[n++] = static_cast<char>(v);
+  }
+  ParsedSource& out_;
+  int caller_ = -1;
+  std::int64_t line_ = 0;
+  std::int64_t order_ = 0;
+};
+
+// Reads the uses of a stream back in the order they were written.
+class UseReader {
+ public:
+  explicit UseReader(const ParsedSource& in) : in_(in.uses) {}
+  bool next(UseRecord& u) {
+    if (at_ >= in_.size()) return false;
+    const auto head = static_cast<unsigned char>(in_[at_++]);
+    u.target = static_cast<UseTarget>(head & 3);
+    u.function = (head & 4) != 0;
+    order_ += unzigzag(number());
+    line_ += unzigzag(number());
+    u.order = static_cast<std::uint32_t>(order_);
+    u.line = static_cast<int>(line_);
+    u.value = static_cast<std::uint32_t>(number());
+    if (head & 8) caller_ = static_cast<int>(number()) - 1;
+    u.caller = caller_;
+    return true;
+  }
+
+ private:
+  static std::int64_t unzigzag(std::uint64_t v) {
+    return (v & 1) ? -static_cast<std::int64_t>(v >> 1) - 1 : static_cast<std::int64_t>(v >> 1);
+  }
+  std::uint64_t number() {
+    std::uint64_t v = 0;
+    int shift = 0;
+    while (at_ < in_.size()) {
+      const auto b = static_cast<unsigned char>(in_[at_++]);
+      if (shift < 64) v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+      shift += 7;
+    }
+    return v;
+  }
+  const std::string& in_;
+  std::size_t at_ = 0;
+  int caller_ = -1;
+  std::int64_t line_ = 0;
+  std::int64_t order_ = 0;
+};
+
+}  // namespace zekra::program
+
+namespace zekra::program {
+
+inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int use_line,
+                                      int use_caller) {
+  std::size_t n = 0;
+  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_order) - order));
+  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_line) - line));
+  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_caller) - caller));
+  order = use_order;
+  line = use_line;
+  caller = use_caller;
+  return n;
+}
+
+inline bool NameUseReader::next(UseRecord& u) {
+  if (at_ >= in_.size()) return false;
+  last_.order += use_coding::unzigzag(use_coding::get(in_, at_));
+  last_.line += use_coding::unzigzag(use_coding::get(in_, at_));
+  last_.caller += use_coding::unzigzag(use_coding::get(in_, at_));
+  u.order = static_cast<std::uint32_t>(last_.order);
+  u.line = static_cast<int>(last_.line);
+  u.caller = static_cast<int>(last_.caller);
+  u.target = UseTarget::kProgramOnly;
+  u.function = true;
+  return true;
+}
 
 }  // namespace zekra::program

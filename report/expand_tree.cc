@@ -33,7 +33,7 @@ void expand_tree(TreeState& tr, ReportState& rep, const LinkTbl& t, const NameFi
   for (;;) {
     // Line step: look the callee up, then draw its line.
     LevelRow& row = tr.level_tbl.row[tr.cur_level];
-    const int found = find_callee_declaration(t, row.lvl_slot, row.lvl_callee);
+    const int found = find_callee_declaration(t, row.lvl_slot);
     tr.found_sw = found != 0 ? '1' : '0';
     tr.found_slot = static_cast<std::uint16_t>(found);
     if (!put_tree_line(tr, rep, t, source_name, tag_jump_sw)) return;

@@ -2,8 +2,9 @@
 // The cut at byte 150 is a plain byte cut: a two-byte character across it keeps its first byte.
 #include "report/report_line.h"
 
-#include <bit>
 #include <cstring>
+
+#include "analysis/word_scan.h"
 
 namespace zekra {
 namespace {
@@ -34,17 +35,14 @@ void append_tag_jump(ReportState& r, const NameField& source_name, const Field<5
 
 bool write_line(ReportState& r) {
   if (r.file_failed) return false;
-  // Trailing spaces go eight at a time; in the last eight that are not all spaces, the
-  // highest byte that is not a space is the last one in memory on this byte order.
+  // Trailing spaces go eight at a time; the first eight from the end that are not all spaces
+  // give the last byte that is not one. Bytes before the last whole eight go one at a time.
   const char* b = r.report_line.b;
   std::size_t n = kReportLineWidth;
-  for (; n >= 8; n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, b + n - 8, 8);
-    w ^= 0x2020202020202020ull;
+  for (; n >= words::kWordBytes; n -= words::kWordBytes) {
+    const words::Word w = words::load(b + n - words::kWordBytes) ^ words::splat(' ');
     if (w == 0) continue;
-    if constexpr (std::endian::native == std::endian::little)
-      n -= static_cast<std::size_t>(std::countl_zero(w)) / 8;
+    n += words::through_last_nonzero(w) - words::kWordBytes;
     break;
   }
   while (n > 0 && b[n - 1] == ' ') --n;

@@ -1,0 +1,188 @@
+// The program form's run: command line, operands, reading the sources, linking them,
+// choosing the part shown and writing the view; diagnostics on standard error, those about the
+// sources in source order, before the view is written.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/program_command_line.h"
+#include "driver/program_operands.h"
+#include "driver/program_options.h"
+#include "driver/program_output.h"
+#include "driver/program_sources.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "program/linker.h"
+#include "program/part.h"
+#include "program/views.h"
+
+namespace zekra {
+namespace {
+
+constexpr int kUnmatched = 1;
+constexpr int kTrouble = 2;
+
+void say(ByteSink& err, std::string_view text) {
+  std::string line = "zekra: ";
+  line += text;
+  line += '\n';
+  err.write(line.data(), line.size());
+}
+
+// One diagnostic, placed by the order of the source it is about (those about no source
+// last) and its line, for printing in source order.
+struct Placed {
+  std::size_t order;  // the source's place in the list of paths
+  int line;           // its line, 0 for the whole file
+  std::string text;   // the text after "zekra: "
+};
+
+// Gathers the run's diagnostics and prints them in source order.
+class Diagnostics {
+ public:
+  explicit Diagnostics(const std::vector<std::string>& paths) : paths_(paths) {}
+
+  void add(std::size_t order, const program::Diagnostic& d) {
+    std::string text;
+    if (order < paths_.size()) {
+      text = paths_[order];
+      if (d.line > 0) {
+        text += ':';
+        text += std::to_string(d.line);
+      }
+      text += ": ";
+    }
+    text += d.message;
+    placed_.push_back({order, order < paths_.size() ? d.line : 0, std::move(text)});
+  }
+
+  void print(ByteSink& err) {
+    std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) {
+      return a.order != b.order ? a.order < b.order : a.line < b.line;
+    });
+    for (const Placed& p : placed_) say(err, p.text);
+    placed_.clear();
+  }
+
+ private:
+  const std::vector<std::string>& paths_;
+  std::vector<Placed> placed_;
+};
+
+// Writes the chosen view of the part.
+bool write_view(const program::Model& model, const program::Part& part,
+                const ProgramOptions& options, ByteSink& out) {
+  switch (options.format) {
+    case ViewFormat::kJson:
+      return program::write_json(model, part, out);
+    case ViewFormat::kDot:
+      return program::write_dot(model, part, out);
+    case ViewFormat::kText:
+      return program::write_text(model, part, options.text, out);
+  }
+  return false;
+}
+
+// The run after the command line: returns the exit status. The view goes to out (or to the
+// -o file), every diagnostic to err; out_failed tells that out did not take the view.
+int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
+                     bool& out_failed) {
+  int status = 0;
+  const SourceList list = expand_operands(options.operands);
+  for (const std::string& w : list.warnings) say(err, w);
+  if (list.unmatched) status = kUnmatched;
+  if (list.unreadable) status = kTrouble;
+  // A view written over one of its own sources would destroy the source.
+  if (!options.output.empty() && is_a_source(list, options.output)) {
+    say(err, options.output + ": is one of the sources; the view would replace it");
+    return kTrouble;
+  }
+
+  std::vector<SourceResult> results =
+      read_sources(list.paths, options.margins, job_count(options.jobs));
+  Diagnostics diagnostics(list.paths);
+  std::vector<program::Source> sources;
+  std::vector<program::ParsedSource> parsed;
+  std::vector<std::size_t> order;  // per source of the model: its place in the list of paths
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SourceResult& r = results[i];
+    if (!r.read) {
+      diagnostics.add(i, {0, 0, r.reason});
+      status = kTrouble;
+      continue;
+    }
+    for (const program::Diagnostic& d : r.diagnostics) diagnostics.add(i, d);
+    sources.push_back({list.paths[i], r.parsed.margins});
+    parsed.push_back(std::move(r.parsed));
+    order.push_back(i);
+  }
+  results.clear();
+
+  std::vector<program::Diagnostic> found;
+  const program::Model model =
+      program::link_program(std::move(sources), std::move(parsed), options.hide, found);
+  const program::Part part = program::select_part(model, options.request, found);
+  for (const program::Diagnostic& d : found) {
+    const bool about_source = d.source >= 0 && static_cast<std::size_t>(d.source) < order.size();
+    diagnostics.add(about_source ? order[d.source] : list.paths.size(), d);
+  }
+  diagnostics.print(err);
+
+  if (options.output.empty()) {
+    out_failed = !write_view(model, part, options, out);
+    return out_failed ? kTrouble : status;
+  }
+  ViewFile file;
+  if (!file.create(options.output)) {
+    say(err, options.output + ": " + file.reason());
+    return kTrouble;
+  }
+  if (!write_view(model, part, options, file) || !file.commit()) {
+    say(err, options.output + ": " + file.reason());
+    file.abandon();
+    return kTrouble;
+  }
+  return status;
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv) {
+  install_signal_handlers();
+  start_console();
+  Console console;
+  ErrorConsole err;
+  ProgramOptions options;
+  std::string error;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  int status = 0;
+  bool out_failed = false;
+  switch (parse_program_command_line(args, options, error)) {
+    case ProgramCommand::kHelp:
+      show_program_help(console);
+      break;
+    case ProgramCommand::kVersion:
+      show_banner(console);
+      break;
+    case ProgramCommand::kError:
+      say(err, error);
+      err.write("Try 'zekra --help'.\n", 20);
+      status = kTrouble;
+      break;
+    case ProgramCommand::kRun:
+      status = run_program_form(options, console, err, out_failed);
+      break;
+  }
+  if (!console.flush() || out_failed) {
+    if (console.failed()) {
+      console.show_failure();
+    } else {
+      say(err, "write error: standard output");
+    }
+    status = kTrouble;
+  }
+  return status;
+}
+
+}  // namespace zekra

@@ -1,0 +1,113 @@
+// Operands: an existing file stands for itself, a directory for the sources below it, and
+// anything else is a pattern matched as the report form matches its target.
+#include "driver/program_operands.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/dir_search.h"
+#include "platform/dir_walk.h"
+
+namespace zekra {
+namespace {
+
+bool has_wildcard(std::string_view last) {
+  return last.find_first_of("*?[") != std::string_view::npos;
+}
+
+// The part of a path up to and including its last separator.
+std::string_view directory_part(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+class Collector {
+ public:
+  explicit Collector(SourceList& list) : list_(list) {}
+
+  // Adds the files in byte order of their paths, each unless it was reached before.
+  void add_sorted(std::vector<WalkedFile>& files) {
+    std::sort(files.begin(), files.end(),
+              [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
+    for (WalkedFile& f : files) add(std::move(f.path), f.id);
+  }
+
+  // id is empty for a path that names no regular file: it is never a second path of one.
+  void add(std::string path, const FileId& id) {
+    if (id != FileId{} && !seen_.insert(id).second) return;
+    list_.paths.push_back(std::move(path));
+    list_.ids.push_back(id);
+  }
+
+ private:
+  SourceList& list_;
+  std::unordered_set<FileId, FileIdHash> seen_;  // the identities of the files taken so far
+};
+
+}  // namespace
+
+bool is_source_name(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return ext[0] == '.' && lower(ext[1]) == 'p' && lower(ext[2]) == 'l' &&
+         (lower(ext[3]) == 'i' || ext[3] == '1');
+}
+
+bool is_a_source(const SourceList& list, std::string_view path) {
+  FileId id{};
+  if (!file_id_of(path, id)) return false;
+  return std::find(list.ids.begin(), list.ids.end(), id) != list.ids.end();
+}
+
+SourceList expand_operands(const std::vector<std::string>& operands) {
+  SourceList list;
+  Collector collect(list);
+  for (const std::string& operand : operands) {
+    FileId id{};
+    const PathKind kind = path_kind(operand, id);
+    if (kind == PathKind::kFile || kind == PathKind::kOther) {
+      // Anything but a regular file is taken too: reading it says why it is no source.
+      collect.add(operand, id);
+      continue;
+    }
+    if (kind == PathKind::kDirectory) {
+      std::vector<WalkedFile> files;
+      std::vector<WalkProblem> problems;
+      walk_directory(operand, is_source_name, files, problems);
+      for (const WalkProblem& p : problems) {
+        list.warnings.push_back(p.path + ": cannot read the directory: " + p.reason);
+        list.unreadable = true;
+      }
+      if (files.empty() && problems.empty()) {
+        list.warnings.push_back(operand + ": no .pli or .pl1 file below this directory");
+        list.unmatched = true;
+      }
+      collect.add_sorted(files);
+      continue;
+    }
+    const std::string_view dir = directory_part(operand);
+    if (!has_wildcard(std::string_view(operand).substr(dir.size()))) {
+      list.warnings.push_back(operand + ": no such file or directory");
+      list.unmatched = true;
+      continue;
+    }
+    DirSearch search;
+    std::string_view name;
+    std::vector<WalkedFile> files;
+    for (SearchStatus s = find_first(search, operand, name); s == SearchStatus::kFound;
+         s = find_next(search, name)) {
+      WalkedFile f{std::string(dir).append(name), {}};
+      if (path_kind(f.path, f.id) == PathKind::kFile) files.push_back(std::move(f));
+    }
+    if (files.empty()) {
+      list.warnings.push_back(operand + ": no file matches");
+      list.unmatched = true;
+    }
+    collect.add_sorted(files);
+  }
+  return list;
+}
+
+}  // namespace zekra

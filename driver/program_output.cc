@@ -1,0 +1,34 @@
+// The one place where the program form uses the report file: every call to it is here.
+#include "driver/program_output.h"
+
+#include "platform/files.h"
+
+namespace zekra {
+
+ViewFile::ViewFile() : file_(std::make_unique<ReportFile>()) {}
+
+ViewFile::~ViewFile() {
+  abandon();
+}
+
+bool ViewFile::create(std::string_view path) {
+  return file_->create(path);
+}
+
+bool ViewFile::write(const char* data, std::size_t n) {
+  return file_->write(data, n);
+}
+
+bool ViewFile::commit() {
+  return file_->close();
+}
+
+void ViewFile::abandon() {
+  if (file_->is_open()) file_->abandon();
+}
+
+std::string ViewFile::reason() const {
+  return file_->reason();
+}
+
+}  // namespace zekra

@@ -1,0 +1,39 @@
+// Walking a directory tree for the program form: every regular file below a directory whose
+// name passes a test, without following links to directories; and what a path names on disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_id.h"
+
+namespace zekra {
+
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
+
+// What path names, symbolic links followed: nothing, a regular file, a directory or anything
+// else (a device, a FIFO); id is set for a regular file.
+PathKind path_kind(std::string_view path, FileId& id);
+
+// A regular file found by a walk.
+struct WalkedFile {
+  std::string path;  // the directory as given, a separator, then the path below it
+  FileId id{};       // the file's identity
+};
+
+// A directory below the walk's top that could not be read.
+struct WalkProblem {
+  std::string path;    // the directory, formed as the files' paths are
+  std::string reason;  // the system's reason
+};
+
+// Adds to files every regular file at any depth below dir whose name keep accepts, in no
+// particular order. Names beginning with "." are passed over with everything below them, and
+// links to directories are not followed (links to regular files are). The walk keeps its own
+// list of directories still to read, so deep trees cannot exhaust the stack. False when dir
+// itself cannot be read (problems then holds it).
+bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
+                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems);
+
+}  // namespace zekra

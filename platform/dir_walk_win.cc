@@ -1,0 +1,83 @@
+// Directory walks on Windows: FindFirstFileA over a list of directories still to read;
+// reparse points (links and junctions) to directories are not entered.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/dir_walk.h"
+
+namespace zekra {
+namespace {
+
+// A found name goes after its directory with "/", as on every system, unless the directory was
+// written with a backslash (then it takes one), so that paths read the same as the operand.
+std::string joined(std::string_view dir, std::string_view name) {
+  std::string p(dir);
+  const char sep = p.find('\\') == std::string::npos ? '/' : '\\';
+  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += sep;
+  p += name;
+  return p;
+}
+
+std::string reason_of(DWORD e) {
+  char text[256];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, e, 0, text, sizeof text, nullptr);
+  std::string r(text, n);
+  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == '.')) r.pop_back();
+  if (r.empty()) {
+    std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(e));
+    r = text;
+  }
+  return r;
+}
+
+}  // namespace
+
+PathKind path_kind(std::string_view path, FileId& id) {
+  const std::string p(path);
+  if (p.empty()) return PathKind::kMissing;
+  const DWORD a = GetFileAttributesA(p.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
+  if (a & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
+  return file_id_of(p, id) ? PathKind::kFile : PathKind::kOther;
+}
+
+bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
+                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems) {
+  std::vector<std::string> pending{std::string(dir)};
+  bool top = true;
+  while (!pending.empty()) {
+    const std::string path = std::move(pending.back());
+    pending.pop_back();
+    WIN32_FIND_DATAA data;
+    const HANDLE h = FindFirstFileA(joined(path, "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD e = GetLastError();
+      if (e != ERROR_FILE_NOT_FOUND || top) {
+        problems.push_back({path, reason_of(e)});
+        if (top) return false;
+      }
+      top = false;
+      continue;
+    }
+    top = false;
+    do {
+      const std::string_view name = data.cFileName;
+      if (name.empty() || name[0] == '.') continue;
+      const DWORD a = data.dwFileAttributes;
+      if (a & FILE_ATTRIBUTE_DIRECTORY) {
+        if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) pending.push_back(joined(path, name));
+        continue;
+      }
+      if ((a & FILE_ATTRIBUTE_DEVICE) || !keep(name)) continue;
+      WalkedFile f{joined(path, name), {}};
+      if (file_id_of(f.path, f.id)) files.push_back(std::move(f));
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+  }
+  return true;
+}
+
+}  // namespace zekra

@@ -1,0 +1,95 @@
+// Blocks and groups of one source: procedures, BEGIN and PACKAGE blocks, DO and SELECT
+// groups closed by END, entry names, declarations per block, and the uses of names resolved
+// from the inside out as far as the source alone allows.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "program/diagnostic.h"
+#include "program/names.h"
+#include "program/parsed_source.h"
+#include "program/statements.h"
+#include "program/tokens.h"
+
+namespace zekra::program {
+
+// Takes a source's statements in order and builds its ParsedSource.
+class SourceBuilder final : public StatementSink {
+ public:
+  SourceBuilder(NameTable& names, std::vector<Diagnostic>& diagnostics)
+      : names_(names), diagnostics_(diagnostics) {
+    blocks_.emplace_back(-1, -1);
+  }
+
+  void statement(std::span<Token> tokens) override;
+  // Closes what is still open, resolves the uses and fills out (margins aside).
+  void finish(ParsedSource& out);
+
+ private:
+  enum class DeclKind : std::uint8_t { kVariable, kEntry, kProcedure };
+
+  // A procedure while the source is read.
+  struct Procedure {
+    std::uint32_t name;                  // spelling of its name
+    int line;                            // line of its name
+    int parent;                          // enclosing procedure, or -1
+    bool main;                           // OPTIONS(MAIN)
+    int block;                           // the block it opens
+    int declared_in;                     // the block its names are declared in
+    std::vector<std::uint32_t> entries;  // spellings of its entry names
+    std::vector<int> entry_lines;        // their lines
+  };
+  // A name declared in a block.
+  struct Decl {
+    std::uint32_t folded;  // the folded name
+    DeclKind kind;         // what it declares
+    int procedure;         // for a procedure: its index
+  };
+  // A name used where it may be a call or function reference.
+  struct Use {
+    std::uint32_t spelling;  // the name as written
+    std::uint32_t order;     // its place among the source's uses
+    int line;                // line of CALL or of the name
+    bool call;               // right after CALL
+  };
+  // A block: the source, a procedure or a BEGIN block, with what is declared and used in it.
+  struct Block {
+    Block(int parent_block, int procedure) : parent(parent_block), caller(procedure) {}
+    int parent;               // the enclosing block, or -1 for the source
+    int caller;               // the procedure its statements belong to, or -1
+    std::vector<Decl> decls;  // declared directly in it, in source order
+    std::vector<Use> uses;    // looked up from it, in source order
+  };
+  // An open block or group.
+  struct Open {
+    int block;                // the block in force inside it
+    int procedure;            // the innermost procedure open inside it, or -1
+    std::size_t labels_from;  // its labels' first record in labels_
+  };
+  // A label of an open block or group, chained to the label of the same name below it.
+  struct Label {
+    std::uint32_t folded;  // the folded label
+    int below;             // record of the same label further out, or -1
+    std::size_t depth;     // index of its entry in open_
+  };
+
+  void open(std::span<const Token> tokens, int block, int procedure);
+  void close_top();
+  void end(std::span<const Token> tokens);
+  void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
+
+  NameTable& names_;
+  std::vector<Diagnostic>& diagnostics_;
+  Statement st_;                            // the statement being looked at
+  std::vector<Procedure> procedures_;       // in heading order
+  std::vector<Block> blocks_;               // in the order they open; block 0 is the source
+  std::uint32_t use_count_ = 0;             // uses so far
+  std::vector<Open> open_;                  // the open blocks and groups, innermost last
+  std::vector<Label> labels_;               // the labels of the open ones
+  std::vector<int> label_top_;              // per folded name: its innermost open label record
+  bool in_preprocessor_procedure_ = false;  // passing over %NAME: PROC ... %END
+};
+
+}  // namespace zekra::program

@@ -1,0 +1,209 @@
+// The JSON view: one object with the sources, the nodes, the call sites and the roots of the
+// part shown, one source, node or call site a line. Names and paths are written as UTF-8, each
+// byte that is not part of a well-formed sequence replaced by U+FFFD.
+#include <string>
+#include <string_view>
+
+#include "program/views.h"
+
+namespace zekra::program {
+namespace {
+
+// Collects the text and hands it to the sink in large pieces.
+class JsonOut {
+ public:
+  explicit JsonOut(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + 1024); }
+
+  JsonOut& operator<<(std::string_view s) {
+    buf_.append(s);
+    if (buf_.size() >= kChunk) flush();
+    return *this;
+  }
+
+  JsonOut& operator<<(long long v) { return *this << std::string_view(std::to_string(v)); }
+
+  // A JSON string: quoted, escaped, invalid UTF-8 bytes replaced.
+  void string(std::string_view s) {
+    buf_ += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c < 0x80) {
+        escape_ascii(c);
+        ++i;
+        continue;
+      }
+      const std::size_t len = utf8_length(s, i);
+      if (len == 0) {
+        buf_ += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+        ++i;
+      } else {
+        buf_.append(s.substr(i, len));
+        i += len;
+      }
+    }
+    buf_ += '"';
+    if (buf_.size() >= kChunk) flush();
+  }
+
+  bool flush() {
+    if (!buf_.empty() && !sink_.write(buf_.data(), buf_.size())) ok_ = false;
+    buf_.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+
+  void escape_ascii(unsigned char c) {
+    switch (c) {
+      case '"':
+        buf_ += "\\\"";
+        return;
+      case '\\':
+        buf_ += "\\\\";
+        return;
+      case '\b':
+        buf_ += "\\b";
+        return;
+      case '\f':
+        buf_ += "\\f";
+        return;
+      case '\n':
+        buf_ += "\\n";
+        return;
+      case '\r':
+        buf_ += "\\r";
+        return;
+      case '\t':
+        buf_ += "\\t";
+        return;
+      default:
+        break;
+    }
+    if (c < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      buf_ += "\\u00";
+      buf_ += kHex[c >> 4];
+      buf_ += kHex[c & 15];
+    } else {
+      buf_ += static_cast<char>(c);
+    }
+  }
+
+  // The length of the well-formed UTF-8 sequence at s[i], or 0 when its first byte is not the
+  // start of one (overlong forms, surrogates and values above U+10FFFF are not).
+  static std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+    };
+    const unsigned c = at(0);
+    unsigned lo = 0x80;
+    unsigned hi = 0xBF;
+    std::size_t len = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return 0;
+    }
+    if (at(1) < lo || at(1) > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+      if (at(k) < 0x80 || at(k) > 0xBF) return 0;
+    }
+    return len;
+  }
+
+  ByteSink& sink_;
+  std::string buf_;
+  bool ok_ = true;
+};
+
+const char* boolean(bool b) {
+  return b ? "true" : "false";
+}
+
+void node(JsonOut& j, const Node& n, std::size_t index) {
+  j << "{\"id\": " << static_cast<long long>(index + 1) << ", \"name\": ";
+  j.string(n.name);
+  if (n.kind == NodeKind::kExternal) {
+    j << ", \"kind\": \"external\"}";
+    return;
+  }
+  j << ", \"kind\": \"procedure\", \"source\": " << static_cast<long long>(n.source)
+    << ", \"line\": " << static_cast<long long>(n.line) << ", \"parent\": ";
+  if (n.parent < 0) {
+    j << "null";
+  } else {
+    j << static_cast<long long>(n.parent + 1);
+  }
+  j << ", \"entries\": [";
+  for (std::size_t e = 0; e < n.entries.size(); ++e) {
+    if (e) j << ", ";
+    j.string(n.entries[e]);
+  }
+  j << "], \"main\": " << boolean(n.main) << ", \"implicit\": " << boolean(n.implicit) << "}";
+}
+
+void call(JsonOut& j, const CallSite& c) {
+  j << "{\"from\": " << static_cast<long long>(c.from + 1)
+    << ", \"to\": " << static_cast<long long>(c.to + 1)
+    << ", \"source\": " << static_cast<long long>(c.source)
+    << ", \"line\": " << static_cast<long long>(c.line) << ", \"kind\": \""
+    << (c.kind == CallKind::kCall ? "call" : "function") << "\"}";
+}
+
+// Starts the next element of an array: a line of its own, indented under the key.
+void next(JsonOut& j, bool& first) {
+  j << (first ? "\n   " : ",\n   ");
+  first = false;
+}
+
+bool shown(const std::vector<bool>& v, std::size_t i) {
+  return i < v.size() && v[i];
+}
+
+}  // namespace
+
+bool write_json(const Model& model, const Part& part, ByteSink& out) {
+  JsonOut j(out);
+  j << "{\"format\": \"zekra-program\", \"version\": 1,\n \"sources\": [";
+  bool first = true;
+  for (const Source& s : model.sources) {
+    next(j, first);
+    j << "{\"path\": ";
+    j.string(s.path);
+    j << ", \"margins\": [" << static_cast<long long>(s.margins.left) << ", "
+      << static_cast<long long>(s.margins.right) << "]}";
+  }
+  j << "],\n \"nodes\": [";
+  first = true;
+  for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+    if (!shown(part.node_shown, i)) continue;
+    next(j, first);
+    node(j, model.nodes[i], i);
+  }
+  j << "],\n \"calls\": [";
+  first = true;
+  for (std::size_t k = 0; k < model.calls.size(); ++k) {
+    if (!shown(part.call_shown, k)) continue;
+    next(j, first);
+    call(j, model.calls[k]);
+  }
+  j << "],\n \"roots\": [";
+  for (std::size_t r = 0; r < part.roots.size(); ++r) {
+    if (r) j << ", ";
+    j << static_cast<long long>(part.roots[r] + 1);
+  }
+  j << "]}\n";
+  return j.flush();
+}
+
+}  // namespace zekra::program

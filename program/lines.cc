@@ -1,0 +1,311 @@
+// Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision.
+#include "program/lines.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "program/names.h"
+
+namespace zekra::program {
+
+namespace {
+
+constexpr int kFixedRight = 72;   // last column read in fixed form
+constexpr int kSequenceEnd = 80;  // last column of the sequence numbers
+
+int next_tab_column(int col) {
+  return ((col - 1) / 8 + 1) * 8 + 1;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || (static_cast<unsigned char>(c) < 0x20);
+}
+
+// Columns the line takes, trailing spaces not counted.
+int width_of(std::string_view line) {
+  std::size_t n = line.size();
+  while (n > 0 && line[n - 1] == ' ') --n;
+  line = line.substr(0, n);
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return static_cast<int>(n);
+  int col = 1;
+  for (char c : line) col = c == '\t' ? next_tab_column(col) : col + 1;
+  return col - 1;
+}
+
+// The characters of columns from..to (1-based, inclusive, at most 8 of them), tabs as
+// spaces, missing as spaces.
+std::string_view columns_of(std::string_view line, int from, int to, char (&out)[8]) {
+  std::memset(out, ' ', sizeof out);
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) {
+    const auto begin = static_cast<std::size_t>(from - 1);
+    for (std::size_t i = begin; i < line.size() && i < static_cast<std::size_t>(to); ++i)
+      out[i - begin] = line[i];
+    return std::string_view(out, static_cast<std::size_t>(to - from + 1));
+  }
+  int col = 1;
+  for (char c : line) {
+    if (col > to) break;
+    const int next = c == '\t' ? next_tab_column(col) : col + 1;
+    if (c != '\t' && col >= from) out[static_cast<std::size_t>(col - from)] = c;
+    col = next;
+  }
+  return std::string_view(out, static_cast<std::size_t>(to - from + 1));
+}
+
+// True when the line is a PROCESS line: *PROCESS or %PROCESS beginning in column 1 or 2.
+bool is_process_line(std::string_view line, std::size_t* word_at) {
+  for (std::size_t at = 0; at < 2 && at < line.size(); ++at) {
+    if (line[at] != '*' && line[at] != '%') continue;
+    std::string_view rest = line.substr(at + 1);
+    if (rest.size() < 7) return false;
+    if (fold(rest.substr(0, 7)) != "PROCESS") continue;
+    if (rest.size() > 7) {
+      const char c = fold_byte(rest[7]);
+      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#' ||
+          c == '@')
+        continue;
+    }
+    if (word_at) *word_at = at;
+    return true;
+  }
+  return false;
+}
+
+bool all_blank(std::string_view line) {
+  for (char c : line)
+    if (!is_blank(c)) return false;
+  return true;
+}
+
+// Reads a number at text[at...]; false when there is none or it is too large.
+bool read_number(std::string_view text, std::size_t& at, int& value) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+  long v = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    v = v * 10 + (text[at] - '0');
+    if (v > 1000000) return false;
+    ++at;
+  }
+  while (at < text.size() && text[at] == ' ') ++at;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// MARGINS(L,R) or MAR(L,R) (a third value, the carriage-control column, allowed) in the
+// options of a PROCESS line.
+bool process_margins(std::string_view line, Margins& out) {
+  const std::string folded = fold(line);
+  for (std::size_t at = 0; at < folded.size(); ++at) {
+    const char c = folded[at];
+    const bool starts =
+        (c == 'M') &&
+        (at == 0 || !((folded[at - 1] >= 'A' && folded[at - 1] <= 'Z') ||
+                      (folded[at - 1] >= '0' && folded[at - 1] <= '9') || folded[at - 1] == '_'));
+    if (!starts) continue;
+    std::size_t p = at;
+    if (folded.compare(p, 7, "MARGINS") == 0)
+      p += 7;
+    else if (folded.compare(p, 3, "MAR") == 0)
+      p += 3;
+    else
+      continue;
+    while (p < folded.size() && folded[p] == ' ') ++p;
+    if (p >= folded.size() || folded[p] != '(') continue;
+    ++p;
+    int left = 0;
+    int right = 0;
+    if (!read_number(folded, p, left) || p >= folded.size() || folded[p] != ',') continue;
+    ++p;
+    if (!read_number(folded, p, right)) continue;
+    if (p < folded.size() && folded[p] == ',') {
+      ++p;
+      int cc = 0;
+      if (!read_number(folded, p, cc)) continue;
+    }
+    if (p >= folded.size() || folded[p] != ')') continue;
+    if (left < 1 || (right != 0 && right < left)) continue;
+    out = {left, right};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view cut_end_mark(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  std::size_t mark = std::string_view::npos;
+  while (n > 0) {
+    const char c = bytes[n - 1];
+    if (c == '\x1A')
+      mark = n - 1;
+    else if (c != '\r' && c != '\n')
+      break;
+    --n;
+  }
+  return mark == std::string_view::npos ? bytes : bytes.substr(0, mark);
+}
+
+std::string_view text_within(std::string_view line, Margins m) {
+  const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
+  if (std::memchr(line.data(), '\t', limit < line.size() ? limit : line.size()) == nullptr) {
+    const std::size_t begin = m.left > 1 ? static_cast<std::size_t>(m.left - 1) : 0;
+    if (begin >= line.size()) return {};
+    const std::size_t end = limit < line.size() ? limit : line.size();
+    return line.substr(begin, end > begin ? end - begin : 0);
+  }
+  std::size_t begin = line.size();
+  std::size_t end = line.size();
+  int col = 1;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (m.right != 0 && col > m.right) {
+      end = i;
+      break;
+    }
+    if (col >= m.left && begin == line.size()) begin = i;
+    col = line[i] == '\t' ? next_tab_column(col) : col + 1;
+  }
+  if (begin >= end) return {};
+  return line.substr(begin, end - begin);
+}
+
+MarginsChoice choose_margins(std::string_view text, const MarginsSetting& setting,
+                             std::vector<Diagnostic>& diagnostics) {
+  MarginsChoice choice;
+  // Leading PROCESS lines (blank lines between them allowed) are passed over in every form.
+  bool process_given = false;
+  Margins process{};
+  {
+    std::size_t at = 0;
+    int line_no = 0;
+    while (at < text.size()) {
+      const Line line = line_at(text, at);
+      ++line_no;
+      if (is_process_line(line.bytes, nullptr)) {
+        if (!process_given && process_margins(line.bytes, process)) process_given = true;
+        choice.skip = line.next;
+        choice.skip_lines = line_no;
+      } else if (!all_blank(line.bytes)) {
+        break;
+      }
+      at = line.next;
+    }
+  }
+  if (!setting.automatic) {
+    choice.margins = setting.margins;
+    return choice;
+  }
+  if (process_given) {
+    choice.margins = process;
+    return choice;
+  }
+
+  // One pass over the lines gathers what the fixed and the carriage-control tests need.
+  int long_lines = 0;
+  int misfits = 0;
+  bool sequence_digit = false;
+  int first_misfit = 0;
+  int first_bad_column1 = 0;
+  bool carriage_control_only = true;
+  bool carriage_control_seen = false;
+  const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
+  auto look_at = [&](std::string_view b, int line_no) {
+    if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
+    if (!b.empty() && !is_blank(b[0])) {
+      const char c = b[0];
+      const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';
+      if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = line_no;
+      if (carriage_control_only) {
+        if ((c == '0' || c == '1' || c == '-' || c == '+') && b.size() > 1 &&
+            (b[1] == ' ' || b[1] == '\t')) {
+          carriage_control_seen = true;
+        } else if (!((c == '*' || c == '%') && is_process_line(b, nullptr))) {
+          carriage_control_only = false;
+        }
+      }
+    }
+    // A line of at most 9 bytes cannot pass column 72, even with tabs.
+    if (b.size() <= static_cast<std::size_t>(kFixedRight) &&
+        (!tabs || b.size() <= 9 || std::memchr(b.data(), '\t', b.size()) == nullptr))
+      return;
+    const int width = width_of(b);
+    if (width <= kFixedRight) return;
+    ++long_lines;
+    bool fits = width <= kSequenceEnd;
+    bool digit = false;
+    if (fits) {
+      char sequence[8];
+      for (char c : columns_of(b, kFixedRight + 1, kSequenceEnd, sequence)) {
+        if (c >= '0' && c <= '9')
+          digit = true;
+        else if (!((c >= 'A' && c <= 'Z') || c == ' '))
+          fits = false;
+      }
+    }
+    if (fits) {
+      sequence_digit |= digit;
+    } else {
+      ++misfits;
+      if (first_misfit == 0) first_misfit = line_no;
+    }
+  };
+  // Line ends found eight bytes at a time: a byte equal to LF is a zero byte of w ^ LFs.
+  {
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t line_begin = 0;
+    int line_no = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, base + at, 8);
+      const std::uint64_t x = w ^ kLf;
+      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      while (zero != 0) {
+        const std::size_t lf = at + static_cast<std::size_t>(__builtin_ctzll(zero) >> 3);
+        zero &= zero - 1;
+        ++line_no;
+        // Most lines are short, and once column 1 has nothing more to tell, that is all.
+        const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
+        const std::size_t len = lf - line_begin;
+        if (tabs || len > static_cast<std::size_t>(kFixedRight) ||
+            !(column1_known || len == 0 || base[line_begin] == ' '))
+          look_at(text.substr(line_begin, lf - line_begin), line_no);
+        line_begin = lf + 1;
+      }
+    }
+    for (; at < size; ++at)
+      if (base[at] == '\n') {
+        look_at(text.substr(line_begin, at - line_begin), ++line_no);
+        line_begin = at + 1;
+      }
+    if (line_begin < size) look_at(text.substr(line_begin), ++line_no);
+  }
+  const int allowed = (long_lines + 9) / 10;
+  if (long_lines > 0 && misfits <= allowed && sequence_digit) {
+    choice.margins = {2, kFixedRight};
+    Diagnostic misfit{-1, first_misfit,
+                      "line longer than 72 columns in fixed form: the text after column 72 is "
+                      "not read"};
+    Diagnostic column1{-1, first_bad_column1,
+                       "text in column 1 in fixed form: column 1 is not read"};
+    if (first_bad_column1 != 0 && (first_misfit == 0 || first_bad_column1 < first_misfit))
+      std::swap(misfit, column1);
+    for (Diagnostic* d : {&misfit, &column1})
+      if (d->line != 0) diagnostics.push_back(std::move(*d));
+    return choice;
+  }
+  if (carriage_control_only && carriage_control_seen) {
+    choice.margins = {2, 0};
+    return choice;
+  }
+  choice.margins = {1, 0};
+  return choice;
+}
+
+}  // namespace zekra::program

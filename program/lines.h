@@ -1,0 +1,51 @@
+// Lines and margins of a source: the end-of-file mark, leading PROCESS lines, the choice of
+// the columns read (fixed form, free form, carriage control) and the text of a line within them.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "program/diagnostic.h"
+#include "program/model.h"
+#include "program/reader.h"
+
+namespace zekra::program {
+
+// The bytes before a DOS end-of-file mark: a 0x1A followed by nothing but 0x1A, CR and LF.
+std::string_view cut_end_mark(std::string_view bytes);
+
+// What the margins decision found.
+struct MarginsChoice {
+  Margins margins;       // the columns to read
+  std::size_t skip = 0;  // bytes of the leading PROCESS lines, which are not read
+  int skip_lines = 0;    // how many lines those bytes hold
+};
+
+// Chooses the columns of a source (after cut_end_mark) as the setting says; the warnings of
+// the fixed form go to diagnostics (source -1).
+MarginsChoice choose_margins(std::string_view text, const MarginsSetting& setting,
+                             std::vector<Diagnostic>& diagnostics);
+
+// The bytes of one line (no line end) whose columns are within the margins; tabs advance to
+// the next multiple of 8 columns.
+std::string_view text_within(std::string_view line, Margins margins);
+
+// One line of text: its bytes without the line end, and where the next line begins.
+struct Line {
+  std::string_view bytes;  // the line, CR before LF dropped
+  std::size_t next;        // offset of the next line (text size at the end)
+};
+
+inline Line line_at(std::string_view text, std::size_t at) {
+  const char* begin = text.data() + at;
+  const std::size_t left = text.size() - at;
+  const void* lf = left ? std::memchr(begin, '\n', left) : nullptr;
+  std::size_t len = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+  const std::size_t next = at + len + (lf ? 1 : 0);
+  if (lf && len > 0 && begin[len - 1] == '\r') --len;
+  return {std::string_view(begin, len), next};
+}
+
+}  // namespace zekra::program

@@ -1,0 +1,139 @@
+// Tests of lines and margins: the end-of-file mark, the columns of a line, PROCESS lines and
+// the automatic choice between fixed form, free form and carriage control.
+#include "program/lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program/program_test_util.h"
+
+namespace zekra::program {
+namespace {
+
+// A fixed-form line: text padded to column 72, then eight sequence columns.
+std::string card(const std::string& text, const std::string& seq = "00000100") {
+  std::string line = text;
+  line.resize(72, ' ');
+  return line + seq + "\n";
+}
+
+std::string margins_text(Margins m) {
+  std::string out = "[";
+  out += std::to_string(m.left);
+  out += ',';
+  out += std::to_string(m.right);
+  return out + "]";
+}
+
+TEST(Lines, EndMark) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"A;\x1A", "A;"},
+                                                   {"A;\n\x1A\r\n\x1A\x1A", "A;\n"},
+                                                   {"A;\x1A B;", "A;\x1A B;"},
+                                                   {"A;\r\n", "A;\r\n"},
+                                                   {"\x1A", ""},
+                                                   {"", ""}})
+    EXPECT_EQ(cut_end_mark(c.in), c.out) << c.in;
+}
+
+TEST(Lines, TextWithinMargins) {
+  struct Case {
+    const char* line;
+    Margins m;
+    const char* text;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"1234567890", {2, 5}, "2345"},
+           {"1234567890", {1, 0}, "1234567890"},
+           {"1234567890", {3, 0}, "34567890"},
+           {"12", {5, 8}, ""},
+           {"\tABC", {9, 10}, "AB"},  // the tab takes columns 1 to 8
+           {"A\tBC", {2, 9}, "\tB"},  // the tab starts in column 2; B is column 9
+           {"AB\tC", {4, 8}, ""},     // column 4 to 8 lie inside the tab begun at 3
+       }) {
+    EXPECT_EQ(text_within(c.line, c.m), c.text) << c.line;
+  }
+}
+
+struct MarginCase {
+  std::string source;
+  MarginsSetting setting;
+  const char* margins;  // as [L,R]
+  const char* diags;    // diags_of
+};
+
+TEST(Lines, ChooseMargins) {
+  const std::string fixed = card(" A: PROC;") + card("   CALL B;", "00000200") + card(" END;");
+  const std::string long_free = std::string(" X = ") + std::string(80, 'Y') + ";\n";
+  const MarginsSetting automatic;
+  for (const MarginCase& c : std::initializer_list<MarginCase>{
+           {" A: PROC;\n END;\n", automatic, "[1,0]", ""},
+           {fixed, automatic, "[2,72]", ""},
+           // Columns 73-80 need a digit somewhere, and only digits, A-Z and spaces.
+           {card(" A;", "ABCDEFGH") + card(" B;", "        "), automatic, "[1,0]", ""},
+           {card(" A;", "0000001a"), automatic, "[1,0]", ""},
+           {long_free, automatic, "[1,0]", ""},
+           // At most a tenth (rounded up) of the long lines may not fit, with a warning.
+           {fixed + long_free, automatic, "[2,72]",
+            "-1:4: line longer than 72 columns in fixed form: the text after column 72 is not "
+            "read"},
+           {fixed + long_free + long_free, automatic, "[1,0]", ""},
+           // Column 1 holds carriage control; anything else is warned about.
+           {card("1A: PROC;") + card("-  CALL B;") + card("X END;"), automatic, "[2,72]",
+            "-1:3: text in column 1 in fixed form: column 1 is not read"},
+           // A free-form source with carriage control is read from column 2.
+           {"1 A: PROC;\n   CALL B;\n0 END;\n", automatic, "[2,0]", ""},
+           {"*PROCESS;\n+ A: PROC;\n- END;\n", automatic, "[2,0]", ""},
+           {"1 A: PROC;\nB: PROC;\n", automatic, "[1,0]", ""},
+           {"*PROCESS;\n A: PROC;\n", automatic, "[1,0]", ""},
+           // PROCESS lines before the first statement set the margins.
+           {"*PROCESS MARGINS(1,100);\n" + fixed, automatic, "[1,100]", ""},
+           {" %process mar(2, 0) gonumber;\n\n*PROCESS X;\n A;\n", automatic, "[2,0]", ""},
+           {"*PROCESS NOMAR(1,100) MAR(1,100,2);\n", automatic, "[1,100]", ""},
+           {"*PROCESS MARGINS(5,2);\n A;\n", automatic, "[1,0]", ""},
+           {" A;\n*PROCESS MARGINS(1,100);\n", automatic, "[1,0]", ""},
+           // --margins wins over everything.
+           {"*PROCESS MARGINS(1,100);\n" + fixed, {false, {3, 40}}, "[3,40]", ""},
+           // Tabs count to the next multiple of 8 columns.
+           {"\t\t\t\t\t\t\t\t\t" + std::string(" A;\n"), automatic, "[1,0]", ""},
+       }) {
+    std::vector<Diagnostic> d;
+    const MarginsChoice choice = choose_margins(cut_end_mark(c.source), c.setting, d);
+    EXPECT_EQ(margins_text(choice.margins), c.margins) << c.source;
+    EXPECT_EQ(testing::diags_of(d), c.diags) << c.source;
+  }
+}
+
+TEST(Lines, MarginsShapeWhatIsRead) {
+  // Fixed form: sequence numbers and column 1 are not read; lines keep their numbers.
+  const std::string fixed = card("*PROCESS;") + card(" A: PROC;") +
+                            card("XCALL B; CALL C12345", "00000300") + card(" END;");
+  const Model m = testing::link_one(fixed);
+  EXPECT_EQ(testing::nodes_of(m), "A@2 B? C12345?");
+  EXPECT_EQ(testing::calls_of(m), "A>B@3 A>C12345@3");
+  EXPECT_EQ(margins_text(m.sources[0].margins), "[2,72]");
+
+  // The PROCESS line itself is not read, whatever its form.
+  const Model p =
+      testing::link_one("*PROCESS MARGINS(2,20) CALL X;\n A: PROC;     CALL Y; CALL Z;\n");
+  EXPECT_EQ(testing::calls_of(p), "A>Y@2");
+  EXPECT_EQ(margins_text(p.sources[0].margins), "[2,20]");
+
+  // Carriage control in column 1 of a free-form source.
+  const Model cc = testing::link_one("1 A: PROC;\n  CALL B;\n0 END;\n");
+  EXPECT_EQ(testing::nodes_of(cc), "A@1 B?");
+
+  // --margins applies to every line.
+  std::vector<Diagnostic> d;
+  const Model given =
+      testing::link_sources({{"S.pli", "XXA: PROC; CALL B;\nXXEND;\n"}}, &d, {}, {false, {3, 0}});
+  EXPECT_EQ(testing::calls_of(given), "A>B@1");
+  EXPECT_EQ(margins_text(given.sources[0].margins), "[3,0]");
+}
+
+}  // namespace
+}  // namespace zekra::program

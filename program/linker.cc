@@ -1,0 +1,317 @@
+// Linking: the program's outer names, external names, call sites, hidden names, ids, roots.
+#include "program/linker.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "program/names.h"
+
+namespace zekra::program {
+
+namespace {
+
+// An outer name of the program: the flat number of its procedure, and where it stands.
+struct OuterName {
+  int procedure;  // flat procedure number: the source's first number plus its index
+  int source;     // the source it was read from
+  int line;       // the line of the name
+};
+
+// A call site before node indexes are known.
+struct PendingCall {
+  std::uint32_t order;  // place among its source's uses
+  int from;             // flat procedure number, or -1 for the implicit MAIN of its source
+  int to;               // flat procedure number, or -(external index + 1), or the name index below
+  int external_name;    // while the source is linked: the name of its external callee, or -1
+  int source;
+  int line;
+  CallKind kind;
+};
+
+// Takes away hidden nodes and their call sites, and externals left without a call site.
+void hide_names(Model& model, const std::vector<std::string>& hide,
+                std::vector<Diagnostic>& diagnostics) {
+  std::unordered_set<std::string> hidden_names;
+  for (const std::string& h : hide) {
+    if (h.empty()) continue;
+    std::string folded = fold(h);
+    if (!hidden_names.insert(folded).second) continue;
+    bool found = false;
+    for (const Node& n : model.nodes)
+      if (n.folded == folded) {
+        found = true;
+        break;
+      }
+    if (!found) diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
+  }
+  if (hidden_names.empty()) return;
+  const std::size_t count = model.nodes.size();
+  std::vector<bool> gone(count, false);
+  for (std::size_t i = 0; i < count; ++i) gone[i] = hidden_names.count(model.nodes[i].folded) > 0;
+  std::vector<CallSite> calls;
+  std::vector<bool> called(count, false);
+  for (const CallSite& c : model.calls) {
+    if (gone[static_cast<std::size_t>(c.from)] || gone[static_cast<std::size_t>(c.to)]) continue;
+    calls.push_back(c);
+    called[static_cast<std::size_t>(c.to)] = true;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (model.nodes[i].kind == NodeKind::kExternal && !called[i]) gone[i] = true;
+  // New indexes; a parent that goes is replaced by its nearest enclosing one that stays
+  // (parents come before their children).
+  std::vector<int> index(count, -1);
+  std::vector<Node> nodes;
+  for (std::size_t i = 0; i < count; ++i) {
+    Node& n = model.nodes[i];
+    if (n.parent >= 0) {
+      const auto parent = static_cast<std::size_t>(n.parent);
+      n.parent = gone[parent] ? model.nodes[parent].parent : n.parent;
+    }
+    if (gone[i]) continue;
+    index[i] = static_cast<int>(nodes.size());
+    nodes.push_back(std::move(n));
+  }
+  for (Node& n : nodes)
+    if (n.parent >= 0) n.parent = index[static_cast<std::size_t>(n.parent)];
+  for (CallSite& c : calls) {
+    c.from = index[static_cast<std::size_t>(c.from)];
+    c.to = index[static_cast<std::size_t>(c.to)];
+  }
+  model.nodes = std::move(nodes);
+  model.calls = std::move(calls);
+}
+
+// The roots: procedures no other procedure calls, then the first procedure that no root
+// reaches, as long as there is one; in procedure order.
+std::vector<int> find_roots(const Model& model) {
+  const std::size_t count = model.nodes.size();
+  std::vector<std::size_t> begin(count + 1, 0);
+  std::vector<bool> called(count, false);
+  for (const CallSite& c : model.calls) {
+    ++begin[static_cast<std::size_t>(c.from) + 1];
+    if (c.from != c.to) called[static_cast<std::size_t>(c.to)] = true;
+  }
+  for (std::size_t i = 0; i < count; ++i) begin[i + 1] += begin[i];
+  std::vector<int> to(model.calls.size());
+  {
+    std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
+    for (const CallSite& c : model.calls) to[fill[static_cast<std::size_t>(c.from)]++] = c.to;
+  }
+  std::vector<bool> reached(count, false);
+  std::vector<int> work;
+  std::vector<int> roots;
+  auto reach = [&](int root) {
+    reached[static_cast<std::size_t>(root)] = true;
+    work.push_back(root);
+    while (!work.empty()) {
+      const auto n = static_cast<std::size_t>(work.back());
+      work.pop_back();
+      for (std::size_t k = begin[n]; k < begin[n + 1]; ++k) {
+        const auto t = static_cast<std::size_t>(to[k]);
+        if (!reached[t]) {
+          reached[t] = true;
+          work.push_back(to[k]);
+        }
+      }
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    if (model.nodes[i].kind == NodeKind::kProcedure && !called[i]) {
+      roots.push_back(static_cast<int>(i));
+      reach(static_cast<int>(i));
+    }
+  bool added = false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (model.nodes[i].kind == NodeKind::kProcedure && !reached[i]) {
+      roots.push_back(static_cast<int>(i));
+      reach(static_cast<int>(i));
+      added = true;
+    }
+  if (added) std::sort(roots.begin(), roots.end());
+  return roots;
+}
+
+}  // namespace
+
+Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed,
+                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics) {
+  Model model;
+  sources.resize(parsed.size());
+  for (std::size_t s = 0; s < parsed.size(); ++s) sources[s].margins = parsed[s].margins;
+  model.sources = std::move(sources);
+
+  // Flat procedure numbers: each source's procedures after those of the sources before it.
+  std::vector<int> base(parsed.size() + 1, 0);
+  for (std::size_t s = 0; s < parsed.size(); ++s)
+    base[s + 1] = base[s] + static_cast<int>(parsed[s].procedures.size());
+
+  // The program's names: the outer procedures of every source with their entry names.
+  std::unordered_map<std::string, OuterName> program;
+  for (std::size_t s = 0; s < parsed.size(); ++s) {
+    const std::vector<ParsedProcedure>& procs = parsed[s].procedures;
+    for (std::size_t p = 0; p < procs.size(); ++p) {
+      if (procs[p].parent >= 0) continue;
+      const int flat = base[s] + static_cast<int>(p);
+      auto define = [&](const std::string& name, int line) {
+        const auto [it, added] =
+            program.emplace(fold(name), OuterName{flat, static_cast<int>(s), line});
+        if (added || it->second.source == static_cast<int>(s)) return;
+        diagnostics.push_back({static_cast<int>(s), line,
+                               name + " is also defined at " +
+                                   model.sources[static_cast<std::size_t>(it->second.source)].path +
+                                   ":" + std::to_string(it->second.line) + "; that one counts"});
+      };
+      define(procs[p].name, procs[p].line);
+      for (std::size_t e = 0; e < procs[p].entries.size(); ++e)
+        define(procs[p].entries[e],
+               e < procs[p].entry_lines.size() ? procs[p].entry_lines[e] : procs[p].line);
+    }
+  }
+
+  // Every use that is a call site, in source order; external names as they first come.
+  std::unordered_map<std::string, int> external_index;
+  std::vector<std::string> externals;  // as written at the first call site
+  std::vector<std::string> external_folded;
+  std::vector<PendingCall> pending;
+  std::vector<bool> implicit_main(parsed.size(), false);
+  for (std::size_t s = 0; s < parsed.size(); ++s) {
+    const ParsedSource& src = parsed[s];
+    // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
+    std::vector<int> outer(src.names.size(), INT_MIN);
+    std::vector<int> external_of(src.names.size(), -1);
+    auto program_name = [&](std::uint32_t n) {
+      if (outer[n] == INT_MIN) {
+        const auto it = program.find(fold(src.names[n]));
+        outer[n] = it == program.end() ? -1 : it->second.procedure;
+      }
+      return outer[n];
+    };
+    auto external_name = [&](std::uint32_t n) {
+      if (external_of[n] < 0) {
+        std::string folded = fold(src.names[n]);
+        const auto [it, added] = external_index.emplace(folded, static_cast<int>(externals.size()));
+        if (added) {
+          externals.emplace_back(src.names[n]);
+          external_folded.push_back(std::move(folded));
+        }
+        external_of[n] = it->second;
+      }
+      return -(external_of[n] + 1);
+    };
+    const std::size_t source_begin = pending.size();
+    UseReader reader(src);
+    UseRecord u;
+    while (reader.next(u)) {
+      const bool named = u.target != UseTarget::kLocal;
+      if (named && u.value >= src.names.size()) continue;
+      if (!named && u.value >= src.procedures.size()) continue;
+      int to = 0;
+      int external = -1;
+      switch (u.target) {
+        case UseTarget::kLocal:
+          to = base[s] + static_cast<int>(u.value);
+          break;
+        case UseTarget::kProgramOrExternal:
+          to = program_name(u.value);
+          if (to < 0) external = static_cast<int>(u.value);
+          break;
+        case UseTarget::kProgramOnly:
+          to = program_name(u.value);
+          if (to < 0) continue;
+          break;
+        case UseTarget::kExternal:
+          external = static_cast<int>(u.value);
+          break;
+      }
+      const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                           ? base[s] + u.caller
+                           : -1;
+      if (from < 0) implicit_main[s] = true;
+      pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
+                         u.function ? CallKind::kFunction : CallKind::kCall});
+    }
+    // Function references of names the source does not declare: only the names that
+    // are outer names of the program are read.
+    for (std::uint32_t n = 0; n < src.name_uses.size() && n < src.names.size(); ++n) {
+      if (src.name_uses[n].empty()) continue;
+      const int to = program_name(n);
+      if (to < 0) continue;
+      NameUseReader uses(src.name_uses[n]);
+      while (uses.next(u)) {
+        const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                             ? base[s] + u.caller
+                             : -1;
+        if (from < 0) implicit_main[s] = true;
+        pending.push_back(
+            {u.order, from, to, -1, static_cast<int>(s), u.line, CallKind::kFunction});
+      }
+    }
+    // The stream goes block by block: the call sites of the source in source order.
+    const auto first = pending.begin() + static_cast<std::ptrdiff_t>(source_begin);
+    const auto by_order = [](const PendingCall& a, const PendingCall& b) {
+      return a.order < b.order;
+    };
+    if (!std::is_sorted(first, pending.end(), by_order)) std::sort(first, pending.end(), by_order);
+    // External names are numbered in the order of their first call site.
+    for (auto it = first; it != pending.end(); ++it)
+      if (it->external_name >= 0)
+        it->to = external_name(static_cast<std::uint32_t>(it->external_name));
+  }
+
+  // Nodes: per source its implicit MAIN, then its procedures; then the external names.
+  std::vector<int> node_of(static_cast<std::size_t>(base[parsed.size()]), -1);
+  std::vector<int> implicit_node(parsed.size(), -1);
+  for (std::size_t s = 0; s < parsed.size(); ++s) {
+    if (implicit_main[s]) {
+      implicit_node[s] = static_cast<int>(model.nodes.size());
+      Node n;
+      n.name = "MAIN";
+      n.folded = "MAIN";
+      n.source = static_cast<int>(s);
+      n.line = 1;
+      n.implicit = true;
+      model.nodes.push_back(std::move(n));
+    }
+    for (std::size_t p = 0; p < parsed[s].procedures.size(); ++p) {
+      ParsedProcedure& proc = parsed[s].procedures[p];
+      node_of[static_cast<std::size_t>(base[s]) + p] = static_cast<int>(model.nodes.size());
+      Node n;
+      n.folded = fold(proc.name);
+      n.name = std::move(proc.name);
+      n.source = static_cast<int>(s);
+      n.line = proc.line;
+      n.parent = proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p
+                     ? node_of[static_cast<std::size_t>(base[s] + proc.parent)]
+                     : -1;
+      n.entries = std::move(proc.entries);
+      n.main = proc.main;
+      model.nodes.push_back(std::move(n));
+    }
+  }
+  const int first_external = static_cast<int>(model.nodes.size());
+  for (std::size_t e = 0; e < externals.size(); ++e) {
+    Node n;
+    n.kind = NodeKind::kExternal;
+    n.name = std::move(externals[e]);
+    n.folded = std::move(external_folded[e]);
+    model.nodes.push_back(std::move(n));
+  }
+  model.calls.reserve(pending.size());
+  for (const PendingCall& c : pending) {
+    const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)]
+                                 : implicit_node[static_cast<std::size_t>(c.source)];
+    const int to =
+        c.to >= 0 ? node_of[static_cast<std::size_t>(c.to)] : first_external + (-c.to - 1);
+    model.calls.push_back({from, to, c.source, c.line, c.kind});
+  }
+  parsed.clear();
+
+  hide_names(model, hide, diagnostics);
+  model.roots = find_roots(model);
+  return model;
+}
+
+}  // namespace zekra::program

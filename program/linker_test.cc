@@ -1,0 +1,359 @@
+// Tests of linking: the program's outer names across sources, names declared ENTRY,
+// external names, hidden names, order and roots, realistic programs and hostile input.
+#include "program/linker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program/program_test_util.h"
+
+namespace zekra::program {
+namespace {
+
+using testing::calls_of;
+using testing::diags_of;
+using testing::File;
+using testing::link_sources;
+using testing::nodes_of;
+using testing::roots_of;
+
+struct Case {
+  std::vector<File> files;
+  std::vector<std::string> hide;
+  const char* nodes;
+  const char* calls;
+  const char* roots;
+  const char* diags;
+};
+
+void check_all(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    std::vector<Diagnostic> d;
+    const Model m = link_sources(c.files, &d, c.hide);
+    const std::string what = c.files.front().second;
+    EXPECT_EQ(nodes_of(m), c.nodes) << what;
+    EXPECT_EQ(calls_of(m), c.calls) << what;
+    EXPECT_EQ(roots_of(m), c.roots) << what;
+    EXPECT_EQ(diags_of(d), c.diags) << what;
+  }
+}
+
+TEST(Link, OuterNamesAcrossSources) {
+  check_all({
+      // Calls and function references reach outer procedures and entry names of other sources.
+      {{{"a.pli", "A: PROC; CALL B; X = C(1); CALL E; END;"},
+        {"b.pli", "B: PROC; E: ENTRY; END; C: PROC; END;"}},
+       {},
+       "A@1 B#1@1[E] C#1@1",
+       "A>B@1 A>C@1f A>B@1",
+       "A",
+       ""},
+      // Nested procedures are no program names; an undeclared function name stays an array.
+      {{{"a.pli", "A: PROC; CALL N; X = N(1); END;"}, {"b.pli", "B: PROC; N: PROC; END; END;"}},
+       {},
+       "A@1 B#1@1 N#1@1^B N?",
+       "A>N@1",
+       "A B N",
+       ""},
+      // Two sources define one outer name: the first counts, and both places are named; a
+      // source's own outer procedures still come first for it.
+      {{{"src/a.pli", "PAY: PROC; END;"},
+        {"src/b.pli", "X: PROC; CALL PAY; END;\npay: PROC; END;"},
+        {"src/c.pli", "Y: PROC; CALL Pay; END;"}},
+       {},
+       "PAY@1 X#1@1 pay#1@2 Y#2@1",
+       "X>pay#1@1 Y>PAY#2@1",
+       "X Y",
+       "1:2: pay is also defined at src/a.pli:1; that one counts"},
+      // Within one source the first heading counts, with no warning.
+      {{{"a.pli", "A: PROC; END; A: PROC; END; CALL A;"}},
+       {},
+       "MAIN@1~ A@1 A@1",
+       "MAIN>A@1",
+       "MAIN A",
+       ""},
+      // The implicit MAIN of two sources are no duplicates, and CALL MAIN reaches neither.
+      {{{"a.pli", "CALL X;"}, {"b.pli", "CALL MAIN;"}},
+       {},
+       "MAIN@1~ MAIN#1@1~ X? MAIN?",
+       "MAIN>X@1 MAIN>MAIN#1@1",
+       "MAIN MAIN",
+       ""},
+  });
+}
+
+TEST(Link, NamesDeclaredEntry) {
+  check_all({
+      // ENTRY means the own source's outer procedure, hiding a nested one of that name ...
+      {{{"a.pli",
+         "A: PROC; C: PROC; DCL B ENTRY; CALL B; END; CALL C;\nB: PROC; END; END;\n"
+         "B: PROC; END;"}},
+       {},
+       "A@1 C@1^A B@2^A B@3",
+       "C>B@1 A>C@1",
+       "A B",
+       ""},
+      // ... else the program's outer procedure, else an external name.
+      {{{"a.pli",
+         "A: PROC; C: PROC; DCL (B, Q) ENTRY; CALL B; CALL Q; X = Q(1); END;\n"
+         "CALL C; B: PROC; END; END;"},
+        {"b.pli", "B: PROC; END;"}},
+       {},
+       "A@1 C@1^A B@2^A B#1@1 Q?",
+       "C>B@1 C>Q@1 C>Q@1f A>C@2",
+       "A B",
+       ""},
+      // In the block of the procedure itself, the procedure wins over the entry name.
+      {{{"a.pli", "A: PROC; DCL B ENTRY; CALL B;\nB: PROC; END; END;"}, {"b.pli", "B: PROC; END;"}},
+       {},
+       "A@1 B@2^A B#1@1",
+       "A>B@1",
+       "A B",
+       ""},
+  });
+  // Which B each call above reaches: the nested one is hidden by the declaration.
+  const Model m = link_sources({{"a.pli",
+                                 "A: PROC; C: PROC; DCL B ENTRY; CALL B; END;\n"
+                                 "B: PROC; END; END;"},
+                                {"b.pli", "B: PROC; END;"}});
+  ASSERT_EQ(m.calls.size(), 1u);
+  EXPECT_EQ(m.nodes[static_cast<std::size_t>(m.calls[0].to)].source, 1);
+  const Model own = link_sources({{"a.pli", "A: PROC; DCL B ENTRY; CALL B;\nB: PROC; END; END;"}});
+  ASSERT_EQ(own.calls.size(), 1u);
+  EXPECT_EQ(own.calls[0].to, 1);
+}
+
+TEST(Link, ExternalNames) {
+  check_all({
+      // One node per folded name, written as at its first call site, in first-call order.
+      {{{"a.pli", "A: PROC; CALL dbRead; CALL LOG; END;"}, {"b.pli", "B: PROC; CALL DBREAD; END;"}},
+       {},
+       "A@1 B#1@1 dbRead? LOG?",
+       "A>dbRead@1 A>LOG@1 B>dbRead#1@1",
+       "A B",
+       ""},
+  });
+}
+
+TEST(Link, HiddenNames) {
+  const std::vector<File> files = {
+      {"a.pli",
+       "A: PROC; CALL B; CALL X; CALL Y;\nB: PROC; CALL Y; C: PROC; CALL X; END; END; END;"}};
+  check_all({
+      {files, {}, "A@1 B@2^A C@2^B X? Y?", "A>B@1 A>X@1 A>Y@1 B>Y@2 C>X@2", "A C", ""},
+      // A hidden procedure goes with its calls; the one nested in it stays, re-parented.
+      {files, {"b"}, "A@1 C@2^A X? Y?", "A>X@1 A>Y@1 C>X@2", "A C", ""},
+      // An external left without a call site goes too; empty names are ignored.
+      {files,
+       {"", "A,B"},
+       "A@1 B@2^A C@2^B X? Y?",
+       "A>B@1 A>X@1 A>Y@1 B>Y@2 C>X@2",
+       "A C",
+       "-1:0: --hide: no procedure or external name A,B"},
+      {files,
+       {"A", "B", "Y", "nothing", "y"},
+       "C@2 X?",
+       "C>X@2",
+       "C",
+       "-1:0: --hide: no procedure or external name nothing"},
+      {files, {"X"}, "A@1 B@2^A C@2^B Y?", "A>B@1 A>Y@1 B>Y@2", "A C", ""},
+  });
+}
+
+TEST(Link, OrderAndRoots) {
+  check_all({
+      // Procedures in source order (implicit MAIN first), externals after; self-calls do
+      // not make a procedure called.
+      {{{"a.pli", "A: PROC; CALL A; CALL Z; END; CALL B;"}, {"b.pli", "B: PROC; CALL A; END;"}},
+       {},
+       "MAIN@1~ A@1 B#1@1 Z?",
+       "A>A@1 A>Z@1 MAIN>B@1 B>A#1@1",
+       "MAIN",
+       ""},
+      // A cycle that nothing outside calls still has a root: its first procedure.
+      {{{"a.pli",
+         "M: PROC OPTIONS(MAIN); CALL I; I: PROC; CALL M; END; END;\n"
+         "P: PROC; CALL Q; END; Q: PROC; CALL P; END; R: PROC; END;"}},
+       {},
+       "M@1! I@1^M P@2 Q@2 R@2",
+       "M>I@1 I>M@1 P>Q@2 Q>P@2",
+       "M P R",
+       ""},
+  });
+}
+
+// Realistic programs in the styles maintainers keep.
+TEST(Link, IbmFixedForm) {
+  auto card = [](std::string text, int seq) {
+    text.resize(72, ' ');
+    char num[9];
+    std::snprintf(num, sizeof num, "%08d", seq);
+    return text + num + "\n";
+  };
+  std::string src;
+  int seq = 100;
+  for (const char* line : {"*PROCESS MARGINS(2,72) GONUMBER;",
+                           " PAYROLL: PROCEDURE OPTIONS(MAIN);",
+                           "   DCL DBREAD ENTRY(CHAR(8), FIXED BIN(31)) EXTERNAL;",
+                           "   DCL (EOF, ERR) BIT(1) INIT('0'B);",
+                           "   ON ENDFILE(EMPFILE) EOF = '1'B;",
+                           "   ON ERROR SNAP BEGIN;",
+                           "     CALL LOGERR('PAYROLL');",
+                           "   END;",
+                           "   CALL INIT;",
+                           "   DO WHILE (^EOF);",
+                           "     CALL DBREAD(EMPREC, RC);",
+                           "     IF RC = 0 THEN CALL CALCPAY; ELSE CALL LOGERR('READ');",
+                           "     NET = GROSS - TAXOF(GROSS);",
+                           "   END;",
+                           "0  INIT: PROC;",
+                           "     OPEN FILE(EMPFILE);",
+                           "   END INIT;",
+                           "   CALCPAY: PROC;",
+                           "     GROSS = HOURS * RATE;",
+                           "   END CALCPAY;",
+                           "   TAXOF: PROC(AMT) RETURNS(FIXED DEC(9,2));",
+                           "     DCL AMT FIXED DEC(9,2);",
+                           "     RETURN(AMT * 0.2);",
+                           "   END TAXOF;",
+                           " END PAYROLL;"}) {
+    src += card(line, seq);
+    seq += 100;
+  }
+  std::vector<Diagnostic> d;
+  const Model m = link_sources({{"PAYROLL.PLI", src}}, &d);
+  EXPECT_EQ(m.sources[0].margins.left, 2);
+  EXPECT_EQ(m.sources[0].margins.right, 72);
+  EXPECT_EQ(nodes_of(m),
+            "PAYROLL@2! INIT@15^PAYROLL CALCPAY@18^PAYROLL TAXOF@21^PAYROLL "
+            "LOGERR? DBREAD?");
+  EXPECT_EQ(calls_of(m),
+            "PAYROLL>LOGERR@7 PAYROLL>INIT@9 PAYROLL>DBREAD@11 PAYROLL>CALCPAY@12 "
+            "PAYROLL>LOGERR@12 PAYROLL>TAXOF@13f");
+  EXPECT_EQ(roots_of(m), "PAYROLL");
+  EXPECT_EQ(diags_of(d), "");
+}
+
+TEST(Link, LowerCaseFreeForm) {
+  const std::string src =
+      "/* billing run */\n"
+      "billing: proc options(main);\n"
+      "  dcl acct$no fixed bin(31), total$amt fixed dec(11,2);\n"
+      "  dcl get#rec entry returns(bit(1));\n"
+      "  do while (get#rec(acct$no)); call post$line(acct$no); end;\n"
+      "  if total$amt > 0 then call print@total; else; call close_all;\n"
+      "  post$line: procedure(n);\n"
+      "    dcl n fixed bin(31);\n"
+      "    select (n);\n"
+      "      when (0) return;\n"
+      "      otherwise total$amt = total$amt + rate$of(n);\n"
+      "    end;\n"
+      "  end post$line;\n"
+      "  rate$of: proc(n) returns(fixed dec(5,2)); dcl n fixed bin(31); return(1.5); end;\n"
+      "end billing;\n";
+  const Model m = link_sources({{"billing.pli", src}});
+  EXPECT_EQ(nodes_of(m),
+            "billing@2! post$line@7^billing rate$of@14^billing get#rec? "
+            "print@total? close_all?");
+  EXPECT_EQ(calls_of(m),
+            "billing>get#rec@5f billing>post$line@5 billing>print@total@6 billing>close_all@6 "
+            "post$line>rate$of@11f");
+}
+
+TEST(Link, PcStyleHeadingsInColumnOne) {
+  const std::string src =
+      "MAINPGM: PROC OPTIONS(MAIN);\n"
+      "DCL I FIXED BIN;\n"
+      "DO I = 1 TO 10; CALL STEP(I); END;\n"
+      "CALL REPORT;\n"
+      "STEP: PROC(N);\n"
+      "DCL N FIXED BIN;\n"
+      "IF N > 5 THEN CALL REPORT;\n"
+      "END STEP;\n"
+      "REPORT: PROC;\n"
+      "PUT SKIP LIST('DONE');\n"
+      "END REPORT;\n"
+      "END MAINPGM;\n";
+  const Model m = link_sources({{"MAINPGM.PLI", src}});
+  EXPECT_EQ(m.sources[0].margins.left, 1);
+  EXPECT_EQ(nodes_of(m), "MAINPGM@1! STEP@5^MAINPGM REPORT@9^MAINPGM");
+  EXPECT_EQ(calls_of(m), "MAINPGM>STEP@3 MAINPGM>REPORT@4 STEP>REPORT@7");
+}
+
+TEST(Link, ProgramOverSeveralFilesWithPackage) {
+  std::vector<Diagnostic> d;
+  const Model m = link_sources(
+      {{"src/main.pli",
+        "Main: proc options(main);\n  call Db_Open;\n  call Report(Db_Count());\n"
+        "  call Db_Close;\nend Main;\n"},
+       {"src/db.pli",
+        "db: package;\n  dcl handle pointer;\n  Db_Open: proc; call sys_open(handle); end;\n"
+        "  Db_Close: proc; call sys_close(handle); end;\n"
+        "  Db_Count: proc returns(fixed bin(31)); return(tally(handle)); end;\nend db;\n"},
+       {"src/report.pli", "Report: proc(n);\n  dcl n fixed bin(31);\n  call Db_Close;\nend;\n"}},
+      &d);
+  EXPECT_EQ(nodes_of(m),
+            "Main@1! Db_Open#1@3 Db_Close#1@4 Db_Count#1@5 Report#2@1 sys_open? sys_close?");
+  EXPECT_EQ(calls_of(m),
+            "Main>Db_Open@2 Main>Report@3 Main>Db_Count@3f Main>Db_Close@4 "
+            "Db_Open>sys_open#1@3 Db_Close>sys_close#1@4 Report>Db_Close#2@3");
+  EXPECT_EQ(roots_of(m), "Main");
+  EXPECT_EQ(diags_of(d), "");
+}
+
+// Hostile input: no crash, no deep recursion, no quadratic time.
+TEST(Link, HostileInput) {
+  std::string deep = "A: PROC;\n";
+  for (int i = 0; i < 100000; ++i) {
+    deep += "DO; L";
+    deep += std::to_string(i);
+    deep += ": BEGIN;\n";
+  }
+  deep += "CALL X;\n";
+  for (int i = 0; i < 100000; ++i) {
+    deep += "END L";
+    deep += std::to_string(i % 7);
+    deep += ";\n";
+  }
+  std::vector<Diagnostic> d;
+  Model m = link_sources({{"deep.pli", deep}}, &d);
+  EXPECT_EQ(calls_of(m), "A>X@100002");
+
+  std::string ends = "A: PROC; CALL X;\n";
+  for (int i = 0; i < 100000; ++i) ends += "END;\n";
+  d.clear();
+  m = link_sources({{"ends.pli", ends}}, &d);
+  EXPECT_EQ(d.size(), 99999u);
+  EXPECT_EQ(d.back().message, "END closes nothing");
+
+  std::string nested = "A: PROC;\n";
+  for (int i = 0; i < 100000; ++i) {
+    nested += 'P';
+    nested += std::to_string(i);
+    nested += ": PROC; CALL X;\n";
+  }
+  m = link_sources({{"nested.pli", nested}});
+  EXPECT_EQ(m.nodes.size(), 100002u);
+  EXPECT_EQ(m.calls.size(), 100000u);
+  EXPECT_EQ(m.roots.size(), 100001u);  // nothing calls the nested procedures
+
+  const std::string name(10000, 'N');
+  m = link_sources({{"name.pli", "A: PROC; CALL " + name + "; END;"}});
+  EXPECT_EQ(m.nodes.back().name, name);
+
+  std::string line = "A: PROC; X = '" + std::string(50 << 20, 'x') + "'; CALL Y; ";
+  line += std::string(1 << 20, 'Z') + " = 1;";
+  for (int i = 0; i < 100000; ++i) line += " CALL Q;";
+  m = link_sources({{"line.pli", line}});
+  EXPECT_EQ(m.calls.size(), 100001u);
+
+  std::string binary;
+  for (std::uint32_t i = 0; i < 1u << 20; ++i)
+    binary.push_back(static_cast<char>((i * 7919u) >> 3));
+  m = link_sources({{"bin.pli", binary}, {"open.pli", "A: PROC; /* CALL X;"}}, &d);
+  EXPECT_EQ(m.sources.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zekra::program

@@ -1,0 +1,119 @@
+// Names of one source: case folding and the spelling and folded-name tables.
+#include "program/names.h"
+
+#include <cstring>
+
+namespace zekra::program {
+
+namespace {
+
+constexpr const char* kKeywordTexts[kKeywordCount] = {
+    "IF",      "THEN",      "ELSE",  "OTHERWISE", "OTHER", "WHEN",    "ON",   "SNAP",   "SYSTEM",
+    "PROC",    "PROCEDURE", "BEGIN", "PACKAGE",   "DO",    "SELECT",  "END",  "ENTRY",  "DCL",
+    "DECLARE", "CALL",      "GOTO",  "GO",        "TO",    "OPTIONS", "MAIN", "PROCESS"};
+
+constexpr std::size_t kInitialSlots = 1024;
+
+}  // namespace
+
+std::string fold(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = fold_byte(c);
+  return out;
+}
+
+std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+  if (head) {
+    std::uint64_t w = 0;
+    if (n >= 8)
+      std::memcpy(&w, p, 8);
+    else
+      for (std::size_t i = 0; i < n; ++i)
+        w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    *head = w;
+  }
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  h ^= h >> 29;
+  return h;
+}
+
+NameTable::NameTable() {
+  spelling_slots_.assign(kInitialSlots, 0);
+  folded_slots_.assign(kInitialSlots, 0);
+  for (const char* k : kKeywordTexts) {
+    const std::string text(k);
+    intern_folded(text, hash_bytes(text.data(), text.size()));
+  }
+}
+
+void NameTable::grow(std::vector<std::uint32_t>& slots, std::size_t count,
+                     const std::vector<std::uint64_t>& hashes) {
+  if ((count + 1) * 2 <= slots.size()) return;
+  std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
+  const std::size_t mask = bigger.size() - 1;
+  for (std::size_t id = 0; id < count; ++id) {
+    std::size_t at = hashes[id] & mask;
+    while (bigger[at] != 0) at = (at + 1) & mask;
+    bigger[at] = static_cast<std::uint32_t>(id + 1);
+  }
+  slots.swap(bigger);
+}
+
+std::uint32_t NameTable::intern_folded(const std::string& folded, std::uint64_t hash) {
+  const std::size_t mask = folded_slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (const std::uint32_t slot = folded_slots_[at]) {
+    if (folded_hashes_[slot - 1] == hash && folded_[slot - 1] == folded) return slot - 1;
+    at = (at + 1) & mask;
+  }
+  const auto id = static_cast<std::uint32_t>(folded_.size());
+  folded_.push_back(folded);
+  folded_hashes_.push_back(hash);
+  folded_slots_[at] = id + 1;
+  grow(folded_slots_, folded_.size(), folded_hashes_);
+  return id;
+}
+
+std::uint32_t NameTable::intern(std::string_view spelling) {
+  std::uint64_t head = 0;
+  const std::uint64_t hash = hash_bytes(spelling.data(), spelling.size(), &head);
+  const std::size_t mask = spelling_slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (const std::uint32_t slot = spelling_slots_[at]) {
+    const Spelling& s = spellings_[slot - 1];
+    if (s.hash == hash && s.head == head && s.text.size() == spelling.size() &&
+        (spelling.size() <= 8 ||
+         std::memcmp(s.text.data() + 8, spelling.data() + 8, spelling.size() - 8) == 0))
+      return slot - 1;
+    at = (at + 1) & mask;
+  }
+  scratch_.assign(spelling);
+  bool changed = false;
+  for (char& c : scratch_) {
+    const char f = fold_byte(c);
+    changed |= f != c;
+    c = f;
+  }
+  const std::uint64_t folded_hash = changed ? hash_bytes(scratch_.data(), scratch_.size()) : hash;
+  const std::uint32_t folded = intern_folded(scratch_, folded_hash);
+  const auto id = static_cast<std::uint32_t>(spellings_.size());
+  spellings_.push_back({spelling, hash, head, folded});
+  spelling_hashes_.push_back(hash);
+  spelling_slots_[at] = id + 1;
+  grow(spelling_slots_, spellings_.size(), spelling_hashes_);
+  return id;
+}
+
+}  // namespace zekra::program

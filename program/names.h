@@ -1,0 +1,88 @@
+// Names of one source: ASCII case folding, and a table that gives every spelling a number
+// and every folded name a number, with the keywords the reader needs at fixed numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zekra::program {
+
+inline char fold_byte(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// The name with ASCII letters in upper case.
+std::string fold(std::string_view name);
+
+// Keywords, at these folded numbers in every NameTable.
+enum Keyword : std::uint32_t {
+  kwIf,
+  kwThen,
+  kwElse,
+  kwOtherwise,
+  kwOther,
+  kwWhen,
+  kwOn,
+  kwSnap,
+  kwSystem,
+  kwProc,
+  kwProcedure,
+  kwBegin,
+  kwPackage,
+  kwDo,
+  kwSelect,
+  kwEnd,
+  kwEntry,
+  kwDcl,
+  kwDeclare,
+  kwCall,
+  kwGoto,
+  kwGo,
+  kwTo,
+  kwOptions,
+  kwMain,
+  kwProcess,
+  kKeywordCount
+};
+
+// Spellings (exact bytes) and folded names of one source. Spellings are views into the
+// source's bytes, which must outlive the table.
+class NameTable {
+ public:
+  NameTable();
+
+  // The number of this spelling, added when new.
+  std::uint32_t intern(std::string_view spelling);
+  std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
+  std::string_view spelling(std::uint32_t id) const { return spellings_[id].text; }
+  const std::string& folded_text(std::uint32_t folded) const { return folded_[folded]; }
+  std::size_t folded_count() const { return folded_.size(); }
+  std::size_t spelling_count() const { return spellings_.size(); }
+
+ private:
+  // One spelling: its bytes, their hash and its folded name's number.
+  struct Spelling {
+    std::string_view text;  // the bytes as written
+    std::uint64_t hash;     // hash of the bytes
+    std::uint64_t head;     // its first 8 bytes (zero beyond its end), for a quick compare
+    std::uint32_t folded;   // number of the folded name
+  };
+  std::uint32_t intern_folded(const std::string& folded, std::uint64_t hash);
+  static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
+                   const std::vector<std::uint64_t>& hashes);
+
+  std::vector<Spelling> spellings_;             // by spelling number
+  std::vector<std::uint32_t> spelling_slots_;   // open addressing: spelling number + 1, 0 free
+  std::vector<std::uint64_t> spelling_hashes_;  // hash per spelling, for growing
+  std::vector<std::string> folded_;             // folded names by number
+  std::vector<std::uint64_t> folded_hashes_;    // hash per folded name
+  std::vector<std::uint32_t> folded_slots_;     // open addressing: folded number + 1, 0 free
+  std::string scratch_;                         // a spelling being folded
+};
+
+// A fast hash of a byte string; head gets its first 8 bytes (zero beyond its end).
+std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head = nullptr);
+
+}  // namespace zekra::program

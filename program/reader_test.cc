@@ -1,0 +1,204 @@
+// Tests of reading a source: statements and their units, blocks and groups, entry names,
+// declarations and lookup inside one source, through read_source and link_program.
+#include "program/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program/program_test_util.h"
+
+namespace zekra::program {
+namespace {
+
+using testing::calls_of;
+using testing::diags_of;
+using testing::link_one;
+using testing::nodes_of;
+
+struct Case {
+  const char* source;  // one source
+  const char* nodes;   // nodes_of the model
+  const char* calls;   // calls_of the model
+};
+
+void check_all(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    const Model m = link_one(c.source);
+    EXPECT_EQ(nodes_of(m), c.nodes) << c.source;
+    EXPECT_EQ(calls_of(m), c.calls) << c.source;
+  }
+}
+
+TEST(ReadSource, UnitsOfStatements) {
+  check_all({
+      {"A: PROC; IF X THEN CALL B; ELSE CALL C; END;", "A@1 B? C?", "A>B@1 A>C@1"},
+      {"A: PROC; IF X THEN DO; CALL B; END; ELSE DO; CALL C; END; CALL D; END;", "A@1 B? C? D?",
+       "A>B@1 A>C@1 A>D@1"},
+      {"A: PROC; ON ERROR SNAP BEGIN; CALL X; END; ON OVERFLOW, ZERODIVIDE CALL Y;\n"
+       "ON ENDFILE(F) CALL Z; ON ERROR SYSTEM; CALL W; END;",
+       "A@1 X? Y? Z? W?", "A>X@1 A>Y@1 A>Z@2 A>W@2"},
+      {"A: PROC; SELECT (K); WHEN (1, 2) CALL X; OTHERWISE CALL Y; END; CALL Z; END;",
+       "A@1 X? Y? Z?", "A>X@1 A>Y@1 A>Z@1"},
+      {"A: PROC; SELECT; WHEN (K) CALL X; OTHER CALL Y; END; END;", "A@1 X? Y?", "A>X@1 A>Y@1"},
+      // Labels, subscripted labels and condition prefixes in front of any unit.
+      {"A: PROC; L1: L2: CALL X; (SUBRG): CALL Y; L(3): CALL Z; IF K THEN M: CALL W; END;",
+       "A@1 X? Y? Z? W?", "A>X@1 A>Y@1 A>Z@1 A>W@1"},
+      // PL/I reserves no words: assignments to variables named like keywords.
+      {"A: PROC;\nEND = 0; CALL = 1; end(i) = j; IF (K) = 1 THEN CALL X;\nEND;", "A@1 X?", "A>X@2"},
+      {"A: PROC; DO I = 1 TO 10; CALL X; END; DO WHILE (K); END; CALL Y; END;", "A@1 X? Y?",
+       "A>X@1 A>Y@1"},
+      // CALL without a name, and names that are not CALL's.
+      {"A: PROC; CALL; CALL (X); CALL 1X; END;", "A@1", ""},
+  });
+}
+
+TEST(ReadSource, PreprocessorStatements) {
+  check_all({
+      {"%DCL X CHAR; %INCLUDE FOO; A: PROC; %IF X %THEN %DO; CALL Y; %END; END;", "A@1 Y?",
+       "A>Y@1"},
+      {"A: PROC; %P: PROC(X); CALL Q; END; RETURN(X); %END; CALL R; END;", "A@1 R?", "A>R@1"},
+      {"A: PROC; %P: PROCEDURE; CALL Q; % END; CALL R; END;", "A@1 R?", "A>R@1"},
+  });
+}
+
+TEST(ReadSource, BlocksAndGroups) {
+  check_all({
+      // A statement belongs to the innermost open procedure, and END gives it back.
+      {"A: PROC; B: PROC; CALL X; END; CALL Y; END;", "A@1 B@1^A X? Y?", "B>X@1 A>Y@1"},
+      // END NAME closes everything up to the block carrying the label.
+      {"A: PROC; B: PROC; DO; CALL X; END B; CALL Y; END A; CALL Z;", "MAIN@1~ A@1 B@1^A X? Y? Z?",
+       "B>X@1 A>Y@1 MAIN>Z@1"},
+      {"A: PROC; L: DO; B: PROC; END L; CALL X; END;", "A@1 B@1^A X?", "A>X@1"},
+      // Procedures in BEGIN blocks inside a procedure have that procedure as parent and
+      // are declared in the BEGIN block only.
+      {"A: PROC; BEGIN; B: PROC; CALL X; END; CALL B; END; CALL B; END;", "A@1 B@1^A X? B?",
+       "B>X@1 A>B@1 A>B@1"},
+      // Everything still open is closed at the end, without a warning.
+      {"A: PROC; B: PROC; CALL X;", "A@1 B@1^A X?", "B>X@1"},
+      // A package holds outer procedures.
+      {"PK: PACKAGE; A: PROC; CALL B; END; B: PROC; END; END PK;", "A@1 B@1", "A>B@1"},
+      {"A: PROC OPTIONS(MAIN, REENTRANT); END; B: PROC RETURNS(FIXED) OPTIONS(REENTRANT);",
+       "A@1! B@1", ""},
+      // The implicit MAIN: created by the first call site outside procedures, first of all.
+      {"CALL X;\nA: PROC; END;\nCALL A;", "MAIN@1~ A@2 X?", "MAIN>X@1 MAIN>A@3"},
+      {"BEGIN; A: PROC; END; CALL A; END;", "MAIN@1~ A@1", "MAIN>A@1"},
+      {"DCL X FIXED; A: PROC; END;", "A@1", ""},
+      {"A: PROC; END; CALL MAIN;", "MAIN@1~ A@1 MAIN?", "MAIN>MAIN@1"},
+  });
+}
+
+TEST(ReadSource, EntryNames) {
+  check_all({
+      {"A: B: PROC; CALL C; E1: ENTRY(X); END;\nD: PROC; CALL B; CALL E1; X = E1(1); END;",
+       "A@1[B,E1] D@2 C?", "A>C@1 D>A@2 D>A@2 D>A@2f"},
+      // ENTRY belongs to the innermost procedure; outside every procedure it is passed over.
+      {"E0: ENTRY; A: PROC; N: PROC; E2: ENTRY; END; END; CALL E2; CALL E0;",
+       "MAIN@1~ A@1 N@1^A[E2] E2? E0?", "MAIN>E2@1 MAIN>E0@1"},
+  });
+}
+
+TEST(ReadSource, FunctionReferences) {
+  check_all({
+      // A name that means a procedure or an entry name; undeclared names are arrays.
+      {"A: PROC; X = F(1) + G; Y = H(2); F: PROC RETURNS(FIXED); END; G: PROC; END; END;",
+       "A@1 F@1^A G@1^A", "A>F@1f A>G@1f"},
+      {"A: PROC; X = F(1); DCL F ENTRY; END;", "A@1 F?", "A>F@1f"},
+      // Names that are never function references.
+      {"A: PROC; GO TO F; GOTO F; F: X = 1; S.F = 1; P->F = 2; CALL F(F); IF F THEN;\n"
+       "ON CONDITION(F) CALL F; F: PROC; END; END F;",
+       "A@1 F@2^A", "A>F@1 A>F@1f A>F@1f A>F@2"},
+      {"A: PROC; DCL X FIXED INIT(F(1)); F: PROC; END; END;", "A@1 F@1^A", ""},
+      {"A: PROC(F); CALL F; X = F(1); END; F: PROC; END;", "A@1 F@1 F?", "A>F@1"},
+      {"A: PROC; DO I = 1 TO F(N); END; BEGIN; X = 0; END; END; F: PROC; END;", "A@1 F@1",
+       "A>F@1f"},
+  });
+}
+
+TEST(ReadSource, Declarations) {
+  check_all({
+      // Lists share their attributes; ENTRY inside parentheses does not count.
+      {"A: PROC; DCL (P, Q) ENTRY, R FIXED, K CHAR(8) INIT(ENTRY); X = P + Q + R + K; END;",
+       "A@1 P? Q?", "A>P@1f A>Q@1f"},
+      {"A: PROC; DECLARE ((P, Q) ENTRY, R) EXTERNAL; X = P + Q + R; END;", "A@1 P? Q?",
+       "A>P@1f A>Q@1f"},
+      // Structure members are passed over.
+      {"A: PROC; DCL 1 S, 2 F ENTRY, 2 G; DCL 1 T ENTRY; X = F(1) + T; END;", "A@1 T?", "A>T@1f"},
+      // Inner declarations hide outer procedures: a variable called is an external name.
+      {"A: PROC; CALL B; C: PROC; DCL B FIXED; CALL B; Y = B(2); END; B: PROC; END; END;",
+       "A@1 C@1^A B@1^A B?", "A>B@1 C>B@1"},
+      // Procedure over entry name over variable in one block, wherever they stand.
+      {"A: PROC; DCL B FIXED; DCL B ENTRY; X = B(1); B: PROC; END; END;", "A@1 B@1^A", "A>B@1f"},
+      {"A: PROC; DCL B FIXED; DCL B ENTRY; X = B(1); END;", "A@1 B?", "A>B@1f"},
+  });
+}
+
+TEST(ReadSource, FirstOfTwoHeadingsCounts) {
+  const Model m = link_one("A: PROC; CALL B;\nB: PROC; END;\nB: PROC; END; END;");
+  EXPECT_EQ(nodes_of(m), "A@1 B@2^A B@3^A");
+  ASSERT_EQ(m.calls.size(), 1u);
+  EXPECT_EQ(m.calls[0].to, 1);
+}
+
+TEST(ReadSource, CaseAndSpelling) {
+  check_all({
+      {"Billing: proc options(main);\n call Read_Rec; Call read_rec; CALL billing;\nend billing;",
+       "Billing@1! Read_Rec?", "Billing>Read_Rec@2 Billing>Read_Rec@2 Billing>Billing@2"},
+      {"a: Procedure;\n  x = Calc$Tax(1);\n  calc$tax: proc; end;\nEnd A;", "a@1 calc$tax@3^a",
+       "a>calc$tax@2f"},
+  });
+}
+
+TEST(ReadSource, Diagnostics) {
+  struct DiagCase {
+    const char* source;
+    const char* diags;
+  };
+  for (const DiagCase& c : std::initializer_list<DiagCase>{
+           {"A: PROC; END;\nEND;", "0:2: END closes nothing"},
+           {"A: PROC; DO;\nEND FOO; CALL X; END;", "0:2: END names no open block: FOO"},
+           {"A: PROC; END A; END A;", "0:1: END closes nothing"},
+           {"\n PROC OPTIONS(MAIN); END;", "0:2: procedure without a name: called MAIN"},
+           {"A: PROC;\n/* open\nCALL X;", "0:2: unterminated comment"},
+           {"A: PROC;\nX = 'open\nCALL X;", "0:2: unterminated string"},
+           {"A: PROC; B: PROC; CALL X;", ""},
+       }) {
+    std::vector<Diagnostic> d;
+    link_one(c.source, &d);
+    EXPECT_EQ(diags_of(d), c.diags) << c.source;
+  }
+  const Model m = link_one(" PROC; CALL X; END;");
+  EXPECT_EQ(nodes_of(m), "MAIN@1 X?");
+}
+
+TEST(ReadSource, Tokens) {
+  check_all({
+      // Comments do not nest; strings hold doubled quotes and take suffix letters.
+      {"A: PROC; /* a /* b */ CALL X; /* CALL Q; */ END;", "A@1 X?", "A>X@1"},
+      {"A: PROC; X = 'it''s; CALL Y;'; S = \"say \"\"CALL W;\"\"\"; B = '1'B; CALL Z; END;",
+       "A@1 Z?", "A>Z@1"},
+      {"A: PROC; X = 'C1'XCALL Y; CALL Z; END;", "A@1 Z?", "A>Z@1"},
+      // Names with $ # @ _; numbers begin with a digit; ASCII letters fold.
+      {"A: PROC; CALL $A#@_1; CALL 9X; CALL x_1; CALL X_1; END;", "A@1 $A#@_1? x_1?",
+       "A>$A#@_1@1 A>x_1@1 A>x_1@1"},
+      // A line end separates tokens, also "/*", "*/" and doubled quotes.
+      {"A: PROC;\nCA\nLL X;\nCALL Y; X = '1'\n'2'; /\n*; CALL Z; END;", "A@1 Y? Z?", "A>Y@4 A>Z@6"},
+      {"A: PROC; /* one\n*\n/ CALL Q; */ CALL Y; END;", "A@1 Y?", "A>Y@3"},
+      // Control bytes and bytes of 0x80 and above separate tokens.
+      {std::string("A: PROC; CALL\tX; CALL\x01Y; CALL\x82Z\xA0W; END;").c_str(), "A@1 X? Y? Z?",
+       "A>X@1 A>Y@1 A>Z@1"},
+      {"A: PROC;\r\nCALL X;\r\n\r\nCALL Y;\r\nEND;\r\n\x1A\x1A\r\n", "A@1 X? Y?", "A>X@2 A>Y@4"},
+      {"A: PROC; CALL X; \x1A CALL Y; END;\x1A", "A@1 X? Y?", "A>X@1 A>Y@1"},
+      // Tokens after the last ';' form a last statement.
+      {"A: PROC; CALL X", "A@1 X?", "A>X@1"},
+  });
+}
+
+TEST(ReadSource, NulBytes) {
+  const std::string src("A: PROC;\0CALL\0X;\0END;", 21);
+  const Model m = link_one(src);
+  EXPECT_EQ(calls_of(m), "A>X@1");
+}
+
+}  // namespace
+}  // namespace zekra::program

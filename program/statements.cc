@@ -1,0 +1,302 @@
+// Statement structure: prefixes, units and the names that may be calls, in one loop over the
+// units (no recursion), with parentheses matched up front.
+#include "program/statements.h"
+
+namespace zekra::program {
+
+namespace {
+
+// Reads one statement; n is the token count.
+class Analysis {
+ public:
+  Analysis(std::span<Token> tokens, const NameTable& names, Statement& out)
+      : t_(tokens), names_(names), out_(out), n_(static_cast<std::uint32_t>(tokens.size())) {}
+
+  void run();
+
+ private:
+  bool op(std::uint32_t i, char c) const {
+    return i < n_ && t_[i].kind == TokenKind::kOperator && t_[i].op == c;
+  }
+  bool name(std::uint32_t i) const { return i < n_ && t_[i].kind == TokenKind::kName; }
+  std::uint32_t folded(std::uint32_t i) const { return names_.folded_of(t_[i].id); }
+  bool keyword(std::uint32_t i, Keyword k) const { return name(i) && folded(i) == k; }
+  // Index just past the parenthesised list that begins at i.
+  std::uint32_t past(std::uint32_t i) const { return t_[i].id >= n_ ? n_ : t_[i].id + 1; }
+
+  void match_parentheses();
+  void emit(std::uint32_t from, std::uint32_t to);
+  void parameters(std::uint32_t after_keyword);
+  void heading(std::uint32_t at);
+  void declaration(std::uint32_t from);
+  std::uint32_t attributes(std::uint32_t j, bool& entry) const;
+
+  std::span<Token> t_;
+  const NameTable& names_;
+  Statement& out_;
+  std::uint32_t n_;
+};
+
+void Analysis::match_parentheses() {
+  std::vector<std::uint32_t>& open = out_.scratch;
+  open.clear();
+  for (std::uint32_t i = 0; i < n_; ++i) {
+    if (t_[i].kind != TokenKind::kOperator) continue;
+    if (t_[i].op == '(') {
+      t_[i].id = n_;
+      open.push_back(i);
+    } else if (t_[i].op == ')' && !open.empty()) {
+      t_[open.back()].id = i;
+      open.pop_back();
+    }
+  }
+}
+
+// The names in [from, to) that may be function references: not right after '.' or '->'.
+void Analysis::emit(std::uint32_t from, std::uint32_t to) {
+  if (to > n_) to = n_;
+  for (std::uint32_t i = from; i < to; ++i) {
+    if (t_[i].kind != TokenKind::kName) continue;
+    if (i > 0 && t_[i - 1].kind == TokenKind::kOperator) {
+      const char before = t_[i - 1].op;
+      if (before == '.') continue;
+      if (before == '>' && i > 1 && op(i - 2, '-')) continue;
+    }
+    out_.uses.push_back({i, t_[i].line, false});
+  }
+}
+
+// The names in the parentheses right after a heading's or ENTRY's keyword.
+void Analysis::parameters(std::uint32_t j) {
+  if (!op(j, '(')) return;
+  const std::uint32_t end = past(j) - 1;
+  for (std::uint32_t i = j + 1; i < end && i < n_; ++i)
+    if (t_[i].kind == TokenKind::kName) out_.parameters.push_back(i);
+}
+
+void Analysis::heading(std::uint32_t at) {
+  out_.kind = StatementKind::kHeading;
+  parameters(at + 1);
+  for (std::uint32_t j = at + 1; j < n_;) {
+    if (op(j, '(')) {
+      j = past(j);
+      continue;
+    }
+    if (keyword(j, kwOptions) && op(j + 1, '(')) {
+      const std::uint32_t end = past(j + 1);
+      for (std::uint32_t i = j + 2; i < end && i < n_; ++i)
+        if (keyword(i, kwMain)) out_.main = true;
+      j = end;
+      continue;
+    }
+    ++j;
+  }
+}
+
+// Scans an item's attributes from j up to a ',' or ')' outside parentheses (or the end);
+// entry is set when ENTRY stands among them outside parentheses.
+std::uint32_t Analysis::attributes(std::uint32_t j, bool& entry) const {
+  entry = false;
+  while (j < n_) {
+    if (op(j, '(')) {
+      j = past(j);
+      continue;
+    }
+    if (op(j, ',') || op(j, ')')) break;
+    if (keyword(j, kwEntry)) entry = true;
+    ++j;
+  }
+  return j;
+}
+
+// The items of a DCL: level numbers, names and parenthesised lists, each with attributes.
+void Analysis::declaration(std::uint32_t j) {
+  out_.kind = StatementKind::kDeclare;
+  // Open lists: where their names begin in out_.declared, and whether they are passed over.
+  struct List {
+    std::size_t names_begin;
+    bool skip;
+  };
+  std::vector<List> lists;
+  auto mark = [&](std::size_t from, bool entry) {
+    if (!entry) return;
+    for (std::size_t k = from; k < out_.declared.size(); ++k) out_.declared[k].entry = true;
+  };
+  while (j < n_) {
+    // An item: level number, then a list or a name.
+    bool skip = !lists.empty() && lists.back().skip;
+    if (t_[j].kind == TokenKind::kNumber) {
+      long level = 0;
+      for (std::uint32_t k = 0; k < t_[j].size && level < 100; ++k) {
+        const char c = t_[j].text[k];
+        if (c < '0' || c > '9') break;
+        level = level * 10 + (c - '0');
+      }
+      if (level > 1) skip = true;
+      ++j;
+    }
+    if (op(j, '(')) {
+      lists.push_back({out_.declared.size(), skip});
+      ++j;
+      continue;
+    }
+    std::size_t item_begin = out_.declared.size();
+    if (name(j)) {
+      if (!skip) out_.declared.push_back({j, false});
+      ++j;
+    }
+    bool entry = false;
+    j = attributes(j, entry);
+    mark(item_begin, entry);
+    // Lists closed here take their own attributes, which apply to all their names.
+    while (op(j, ')')) {
+      ++j;
+      if (!lists.empty()) {
+        item_begin = lists.back().names_begin;
+        lists.pop_back();
+      }
+      j = attributes(j, entry);
+      mark(item_begin, entry);
+    }
+    if (op(j, ',')) ++j;
+  }
+}
+
+void Analysis::run() {
+  out_.kind = StatementKind::kOther;
+  out_.labels.clear();
+  out_.keyword = 0;
+  out_.end_name = -1;
+  out_.parameters.clear();
+  out_.main = false;
+  out_.preprocessor_procedure = false;
+  out_.preprocessor_end = false;
+  out_.uses.clear();
+  out_.declared.clear();
+  if (n_ == 0) return;
+  if (op(0, '%')) {
+    out_.kind = StatementKind::kPreprocessor;
+    out_.preprocessor_end = keyword(1, kwEnd);
+    out_.preprocessor_procedure =
+        name(1) && op(2, ':') && (keyword(3, kwProc) || keyword(3, kwProcedure));
+    return;
+  }
+  match_parentheses();
+  std::uint32_t i = 0;
+  while (true) {
+    // Prefixes: condition prefixes and labels, plain or subscripted.
+    while (i < n_) {
+      if (op(i, '(') && op(past(i), ':')) {
+        i = past(i) + 1;
+      } else if (name(i) && op(i + 1, ':')) {
+        out_.labels.push_back(i);
+        i += 2;
+      } else if (name(i) && op(i + 1, '(') && op(past(i + 1), ':')) {
+        out_.labels.push_back(i);
+        i = past(i + 1) + 1;
+      } else {
+        break;
+      }
+    }
+    if (i >= n_) return;
+    // The body: a keyword unless it is an assignment to a variable of that name.
+    if (!name(i) || op(i + 1, '=') ||
+        (!keyword(i, kwIf) && op(i + 1, '(') && op(past(i + 1), '='))) {
+      emit(i, n_);
+      return;
+    }
+    out_.keyword = i;
+    switch (folded(i)) {
+      case kwIf: {
+        std::uint32_t j = i + 1;
+        while (j < n_ && !keyword(j, kwThen)) j = op(j, '(') ? past(j) : j + 1;
+        emit(i + 1, j);
+        if (j >= n_) return;
+        i = j + 1;
+        continue;
+      }
+      case kwElse:
+      case kwOtherwise:
+      case kwOther:
+        ++i;
+        continue;
+      case kwWhen:
+        if (!op(i + 1, '(')) {
+          emit(i + 1, n_);
+          return;
+        }
+        emit(i + 2, past(i + 1) - 1);
+        i = past(i + 1);
+        continue;
+      case kwOn: {
+        std::uint32_t j = i + 1;
+        while (name(j)) {
+          ++j;
+          if (op(j, '(')) j = past(j);
+          if (!op(j, ',')) break;
+          ++j;
+        }
+        if (keyword(j, kwSnap)) ++j;
+        if (keyword(j, kwSystem)) return;
+        i = j;
+        continue;
+      }
+      case kwProc:
+      case kwProcedure:
+        heading(i);
+        return;
+      case kwBegin:
+        out_.kind = StatementKind::kBegin;
+        emit(i + 1, n_);
+        return;
+      case kwPackage:
+        out_.kind = StatementKind::kPackage;
+        return;
+      case kwDo:
+        out_.kind = StatementKind::kDo;
+        emit(i + 1, n_);
+        return;
+      case kwSelect:
+        out_.kind = StatementKind::kSelect;
+        emit(i + 1, n_);
+        return;
+      case kwEnd:
+        out_.kind = StatementKind::kEnd;
+        if (name(i + 1)) out_.end_name = static_cast<int>(i + 1);
+        return;
+      case kwEntry:
+        out_.kind = StatementKind::kEntry;
+        parameters(i + 1);
+        return;
+      case kwDcl:
+      case kwDeclare:
+        declaration(i + 1);
+        return;
+      case kwCall:
+        if (name(i + 1)) {
+          out_.uses.push_back({i + 1, t_[i].line, true});
+          emit(i + 2, n_);
+        } else {
+          emit(i + 1, n_);
+        }
+        return;
+      case kwGoto:
+        emit(name(i + 1) ? i + 2 : i + 1, n_);
+        return;
+      case kwGo:
+        emit(keyword(i + 1, kwTo) && name(i + 2) ? i + 3 : i + 1, n_);
+        return;
+      default:
+        emit(i + 1, n_);
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+void analyse_statement(std::span<Token> tokens, const NameTable& names, Statement& out) {
+  Analysis(tokens, names, out).run();
+}
+
+}  // namespace zekra::program
