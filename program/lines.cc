@@ -1,4 +1,5 @@
-// Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision.
+// Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision in
+// one pass over the line ends, eight bytes at a time.
 #include "program/lines.h"
 
 #include <cstdint>
