@@ -222,7 +222,7 @@ def main():
             changes.undo()
 
         # Figure 2: many small sources, against cp of the same files into an empty directory.
-        small = generate(work, "small", "small", sc(10000))
+        small = generate(work, "small-%d" % sc(10000), "small", sc(10000))
         copy = os.path.join(work, "small-copy")
         z = [Step([zekra, "*.PLI", "/T"], small, before=remove_reports(small))]
         f = [Step(["cp", "--"] + sources(small) + [copy], small, before=fresh_dir(copy))]
@@ -244,7 +244,7 @@ def main():
         deep_res = measure(input_size(deep), z, f, runs)
 
         # Figure 4: sources whose link table is full, per byte against figure 1.
-        full = generate(work, "full", "full", sc(10))
+        full = generate(work, "full-%d" % sc(10), "full", sc(10))
         z = [Step([zekra, "*.PLI", "/T"], full, before=remove_reports(full))]
         f = [Step(["grep", "-c", "-F", " CALL "] + sources(full), full,
                   stdout=os.path.join(work, "grep-counts.txt"))]

@@ -31,54 +31,24 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// The ten usage lines with their widths, composed from the layout table.
-struct UsageLine {
-  std::string text;
-  std::size_t width;
-};
-
-std::vector<UsageLine> expected_usage() {
-  return {
-      // "･･･": three half-width middle dots, byte 0xA5 each.
-      {"Command format : ZEKRA Target-file-name [/T] [/H:xxxxxxxxxx,\xA5\xA5\xA5]", 64},
-      {std::string(78, '-') + " ", 79},
-      {spaces(25) + "Target-file-name : PL1 Program Source File" + spaces(2), 69},
-      {spaces(25) + "/T               : add TAG Jump information", 68},
-      {spaces(25) + "/H               : hide Section or Program" + spaces(1), 68},
-      {spaces(25) + "xxxxxxxxxx       : Section-name or Program-name(max:5)", 79},
-      {spaces(7) + "for example" + spaces(61), 79},
-      {spaces(13) + "1) C:\\PJ1\\SRC>ZEKRA PROG0*.SRC /T /H:SUB98,SUB99" + spaces(18), 79},
-      {spaces(13) + "2) C:\\PJ1>ZEKRA SRC\\PROG0*.SRC /T /H:SUB98,SUB99" + spaces(18), 79},
-      {" >>>> Output File Name : Target-file-name.ZKT", 45},
-  };
-}
-
-std::string expected_usage_text() {
-  std::string all;
-  for (const UsageLine& l : expected_usage()) all += l.text + "\n";
-  return all;
-}
+// The ten usage lines, byte for byte (trailing spaces included); the three dots at the end
+// of line 1 are the half-width middle dot, 0xA5.
+constexpr std::string_view kUsageText =
+    "Command format : ZEKRA Target-file-name [/T] [/H:xxxxxxxxxx,\xA5\xA5\xA5]\n"
+    "------------------------------------------------------------------------------ \n"
+    "                         Target-file-name : PL1 Program Source File  \n"
+    "                         /T               : add TAG Jump information\n"
+    "                         /H               : hide Section or Program \n"
+    "                         xxxxxxxxxx       : Section-name or Program-name(max:5)\n"
+    "       for example                                                             \n"
+    "             1) C:\\PJ1\\SRC>ZEKRA PROG0*.SRC /T /H:SUB98,SUB99                  \n"
+    "             2) C:\\PJ1>ZEKRA SRC\\PROG0*.SRC /T /H:SUB98,SUB99                  \n"
+    " >>>> Output File Name : Target-file-name.ZKT\n";
 
 TEST(UsageTest, TenLinesByteForByte) {
-  // The layout table's widths and its texts agree, so the table itself is typed right.
-  for (const UsageLine& l : expected_usage()) EXPECT_EQ(l.text.size(), l.width) << l.text;
-
   MemorySink console;
   show_usage(console);
-  const std::vector<std::string> got = lines_of(console.bytes);
-  const std::vector<UsageLine> want = expected_usage();
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(got[i], want[i].text) << "usage line " << i + 1;
-    EXPECT_EQ(got[i].size(), want[i].width) << "usage line " << i + 1;
-  }
-  EXPECT_EQ(console.bytes, expected_usage_text());
-
-  // The only bytes above 0x7F are the three middle dots at the end of line 1.
-  EXPECT_EQ(got[0].substr(60, 3), "\xA5\xA5\xA5");
-  std::size_t high = 0;
-  for (unsigned char c : console.bytes) high += c > 0x7F;
-  EXPECT_EQ(high, 3u);
+  EXPECT_EQ(console.bytes, kUsageText);
 }
 
 TEST(BannerTest, ThreeLinesInTheirColumns) {
@@ -199,7 +169,7 @@ TEST(ParseCommandLineTest, SettingsOfEachText) {
     parse_command_line(cmd, hide, c.text, console);
 
     EXPECT_EQ(cmd.usage_sw, c.usage_sw);
-    EXPECT_EQ(console.bytes, c.usage_shown ? expected_usage_text() : "");
+    EXPECT_EQ(console.bytes, c.usage_shown ? kUsageText : "");
     if (c.usage_sw == '1') {
       // Nothing but the usage switch is set.
       EXPECT_TRUE(cmd.target_dir.blank());

@@ -1,5 +1,6 @@
 // The program form's run: command line, operands, reading the sources, linking them,
-// choosing the part shown and writing the view; diagnostics on standard error as they come.
+// choosing the part shown and writing the view; diagnostics on standard error, those about the
+// sources in source order, before the view is written.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -83,8 +84,6 @@ bool write_view(const program::Model& model, const program::Part& part,
   return false;
 }
 
-}  // namespace
-
 // The run after the command line: returns the exit status. The view goes to out (or to the
 // -o file), every diagnostic to err; out_failed tells that out did not take the view.
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
@@ -94,6 +93,11 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   for (const std::string& w : list.warnings) say(err, w);
   if (list.unmatched) status = kUnmatched;
   if (list.unreadable) status = kTrouble;
+  // A view written over one of its own sources would destroy the source.
+  if (!options.output.empty() && is_a_source(list, options.output)) {
+    say(err, options.output + ": is one of the sources; the view would replace it");
+    return kTrouble;
+  }
 
   std::vector<SourceResult> results =
       read_sources(list.paths, options.margins, job_count(options.jobs));
@@ -141,6 +145,8 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   }
   return status;
 }
+
+}  // namespace
 
 int program_main(int argc, char** argv) {
   install_signal_handlers();

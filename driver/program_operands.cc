@@ -37,6 +37,7 @@ class Collector {
   void add(std::string path, const FileId& id) {
     if (id != FileId{} && !seen_.insert(id).second) return;
     list_.paths.push_back(std::move(path));
+    list_.ids.push_back(id);
   }
 
  private:
@@ -52,6 +53,12 @@ bool is_source_name(std::string_view name) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   return ext[0] == '.' && lower(ext[1]) == 'p' && lower(ext[2]) == 'l' &&
          (lower(ext[3]) == 'i' || ext[3] == '1');
+}
+
+bool is_a_source(const SourceList& list, std::string_view path) {
+  FileId id{};
+  if (!file_id_of(path, id)) return false;
+  return std::find(list.ids.begin(), list.ids.end(), id) != list.ids.end();
 }
 
 SourceList expand_operands(const std::vector<std::string>& operands) {

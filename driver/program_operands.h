@@ -3,12 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/file_id.h"
 
 namespace zekra {
 
 struct SourceList {
   std::vector<std::string> paths;     // the sources, in order
+  std::vector<FileId> ids;            // per source: the file on disk (zero when not a file)
   std::vector<std::string> warnings;  // "PATH: message" lines, in operand order
   bool unmatched = false;             // an operand named nothing and matched nothing
   bool unreadable = false;            // a directory below an operand could not be read
@@ -18,5 +22,8 @@ struct SourceList {
 bool is_source_name(std::string_view name);
 
 SourceList expand_operands(const std::vector<std::string>& operands);
+
+// True when path names an existing file that is one of the sources.
+bool is_a_source(const SourceList& list, std::string_view path);
 
 }  // namespace zekra

@@ -1,5 +1,5 @@
-// Fuzz target: the command-line text through the platform's joining of the arguments, the
-// parsing into target, options and hide list, and the forming of source and report paths.
+// Fuzz target: the command-line text through the joining of the arguments, the parsing into
+// target, options and hide list, and the forming of source and report paths.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   char text[kCmdLineWidth];
   const std::size_t len =
-      command_line_text(static_cast<int>(argv.size() - 1), argv.data(), text, sizeof text);
+      joined_arguments(static_cast<int>(argv.size() - 1), argv.data(), text, sizeof text);
   FUZZ_CHECK(len <= sizeof text);
   FUZZ_CHECK(std::string_view(text, len) == joined_text(args, sizeof text));
 
@@ -139,8 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(name.find(',') == std::string_view::npos);
     FUZZ_CHECK(e.whole().substr(name.size()).find_first_not_of(' ') == std::string_view::npos);
   }
+  // The system's form of the pattern keeps every byte but a backslash, which may become "/",
+  // and is its own system's form.
   const std::string pattern = os_path(word_1);
-  FUZZ_CHECK(pattern.size() == word_1.size() && pattern.find('\\') == std::string::npos);
+  FUZZ_CHECK(pattern.size() == word_1.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    FUZZ_CHECK(pattern[i] == word_1[i] || (word_1[i] == '\\' && pattern[i] == '/'));
+  FUZZ_CHECK(os_path(pattern) == pattern);
 
   check_paths(found);
   return 0;

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+// FUZZ_CHECKER marks a function that only checks. The libFuzzer build defines it to keep such
+// functions out of the coverage feedback, as they cost time on every input and their branches
+// say nothing about the program; the replay build defines it empty (fuzz/CMakeLists.txt).
+
 #define FUZZ_CHECK(cond)                                                             \
   do {                                                                               \
     if (!(cond)) {                                                                   \

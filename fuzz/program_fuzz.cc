@@ -1,5 +1,6 @@
 // Fuzz target: sources through the program form's reader and linker, checking that every
-// model is well formed and that it does not depend on how the bytes were read.
+// model is well formed and that it does not depend on how the bytes were read; then its brief
+// text trees and its DOT graph.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -7,21 +8,21 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/byte_io.h"
+#include "io/memory_io_test.h"
 #include "program/linker.h"
+#include "program/part.h"
 #include "program/reader.h"
+#include "program/views.h"
 
 // Input layout:
 //   byte 0  bits 0-2: read piece size; bits 3-5: margins (0-3 automatic, else given);
-//           bits 6-7: unused
+//           bit 6: text lines with jump prefixes; bit 7: text in Shift-JIS
 //   byte 1  bit n set: --hide the n-th of a few names
 //   then    the sources, separated by the bytes "\n@@\n"
 namespace {
 
 using namespace zekra;
 using namespace zekra::program;
-
-#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
 
 constexpr std::size_t kPieces[8] = {1, 2, 3, 7, 80, 4093, 1 << 16, 1 << 20};
 constexpr Margins kGiven[4] = {{2, 72}, {1, 0}, {2, 0}, {7, 9}};
@@ -120,6 +121,47 @@ FUZZ_CHECKER std::string describe(const std::vector<Diagnostic>& d) {
   return out;
 }
 
+// The brief text trees of a part: lines without trailing spaces, and no more of them than the
+// part's graph bounds (every subtree is drawn at most twice: once below a root of its own).
+FUZZ_CHECKER void check_text(const std::string& text, const Part& part, std::size_t calls) {
+  FUZZ_CHECK(text.empty() || text.back() == '\n');
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') continue;
+    ++lines;
+    FUZZ_CHECK(i == 0 || text[i - 1] != ' ');
+  }
+  FUZZ_CHECK(lines <= 2 * (part.roots.size() + calls));
+}
+
+// One digraph, every byte of it a printable one or a line end.
+FUZZ_CHECKER void check_dot(const std::string& dot) {
+  FUZZ_CHECK(dot.rfind("digraph program {\n", 0) == 0);
+  FUZZ_CHECK(dot.size() >= 2 && dot.compare(dot.size() - 2, 2, "}\n") == 0);
+  for (char c : dot) FUZZ_CHECK(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+}
+
+void check_views(const Model& model, bool tag_jump, bool shift_jis) {
+  TextSettings settings;
+  settings.brief = true;
+  settings.tag_jump = tag_jump;
+  settings.encoding = shift_jis ? Encoding::kShiftJis : Encoding::kUtf8;
+  std::vector<Diagnostic> ignored;
+  ViewRequest request;
+  const Part whole = select_part(model, request, ignored);
+  MemorySink text, dot;
+  FUZZ_CHECK(write_text(model, whole, settings, text));
+  check_text(text.bytes, whole, model.calls.size());
+  FUZZ_CHECK(write_dot(model, whole, dot));
+  check_dot(dot.bytes);
+  if (model.nodes.empty()) return;
+  request.callers = {model.nodes.back().name};
+  const Part callers = select_part(model, request, ignored);
+  MemorySink caller_text;
+  FUZZ_CHECK(write_text(model, callers, settings, caller_text));
+  check_text(caller_text.bytes, callers, model.calls.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -145,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Diagnostic> whole_diags;
   const Model whole = run(texts, 1 << 20, setting, hide, whole_diags);
   check_model(whole, texts.size());
+  check_views(whole, (data[0] & 0x40) != 0, (data[0] & 0x80) != 0);
   for (const Diagnostic& d : whole_diags)
     FUZZ_CHECK(d.source >= -1 && d.source < static_cast<int>(texts.size()));
 

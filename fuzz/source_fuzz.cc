@@ -17,8 +17,8 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference.h"
 #include "io/memory_io_test.h"
-#include "report/report_line.h"
 #include "report/expand_tree.h"
+#include "report/report_line.h"
 #include "report/write_report.h"
 
 // Input layout:
@@ -31,10 +31,6 @@
 namespace {
 
 using namespace zekra;
-
-// The checks themselves are left out of the coverage feedback: they cost time on every
-// input and their branches say nothing about the program.
-#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
 
 constexpr std::string_view kNames = "PROGRAM1.PLI_ABCDEFGHIJKLMNOPQRS";
 constexpr std::size_t kPieces[8] = {1, 2, 3, 7, 80, 4093, 1 << 16, 1 << 20};

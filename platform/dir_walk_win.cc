@@ -9,9 +9,12 @@
 namespace zekra {
 namespace {
 
+// A found name goes after its directory with "/", as on every system, unless the directory was
+// written with a backslash (then it takes one), so that paths read the same as the operand.
 std::string joined(std::string_view dir, std::string_view name) {
   std::string p(dir);
-  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += '\\';
+  const char sep = p.find('\\') == std::string::npos ? '/' : '\\';
+  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += sep;
   p += name;
   return p;
 }

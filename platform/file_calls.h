@@ -51,10 +51,19 @@ struct KeptFile {
   std::uint64_t number;  // its number there
 };
 
+// What a file this process creates is given: its permissions and its owner.
+struct NewFile {
+  std::uint32_t mode;   // the permission bits
+  std::uint64_t owner;  // the owner's number
+};
+
+// Asks the system what a new file is given now.
+NewFile new_file();
+
 // True, with kept filled in, when the report at path may be left as it is: a file of its own
-// (not reached through a link, no other name) that has what a new report would be given and
-// that could be replaced. dir_length is directory_length(path).
-bool may_keep(const char* path, std::size_t dir_length, KeptFile& kept);
+// (not reached through a link, no other name) that has what a new report would be given
+// (made) and that could be replaced. dir_length is directory_length(path).
+bool may_keep(const char* path, std::size_t dir_length, const NewFile& made, KeptFile& kept);
 
 // Opens the report at path for comparing when it is still the file kept describes, of that
 // size and with no other name; kNoHandle otherwise. Never opens anything else.

@@ -53,9 +53,13 @@ bool ReportFile::create(std::string_view path) {
     return false;
   }
   open_ = true;
+  if (!new_file_known_) {  // the umask and the user stay as they are for the whole run
+    new_file_ = fc::new_file();
+    new_file_known_ = true;
+  }
   // A report that may stay as it is needs no temporary file until its bytes differ; any
   // other is begun on disk at once, so that a directory that takes no file fails here.
-  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), kept_file_);
+  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), new_file_, kept_file_);
   if (may_keep_ || make_temp()) return true;
   open_ = false;
   return false;

@@ -73,6 +73,8 @@ class ReportFile final : public ByteSink {
   file_calls::Handle temp_ = file_calls::kNoHandle;  // the temporary file, once made
   file_calls::Handle kept_ = file_calls::kNoHandle;  // the report there, while compared with
   bool may_keep_ = false;               // the existing report may still be left as it is
+  file_calls::NewFile new_file_{};      // what a new report is given, asked at the first create
+  bool new_file_known_ = false;         // new_file_ has been asked
   file_calls::KeptFile kept_file_{};    // which file that is, and its size
   std::uint64_t written_ = 0;           // bytes handed to the temporary file so far
   std::size_t len_ = 0;                 // bytes in buf_

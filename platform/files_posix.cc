@@ -21,14 +21,6 @@ void on_fatal_signal(int sig) {
   std::raise(sig);
 }
 
-// The permissions a plain create gives a new file: 0666 less the umask, which can only be
-// read by setting it.
-mode_t new_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 void SourceFile::open(std::string_view path, char status[2]) {
@@ -139,10 +131,17 @@ void remove(const char* path) {
   unlink(path);
 }
 
-bool may_keep(const char* path, std::size_t dir_length, KeptFile& kept) {
+NewFile new_file() {
+  // A plain create gives 0666 less the umask, which can only be read by setting it.
+  const mode_t mask = umask(0);
+  umask(mask);
+  return {static_cast<std::uint32_t>(0666 & ~mask), static_cast<std::uint64_t>(geteuid())};
+}
+
+bool may_keep(const char* path, std::size_t dir_length, const NewFile& made, KeptFile& kept) {
   struct stat st;
   if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_nlink != 1 || st.st_uid != geteuid() || (st.st_mode & 07777) != new_file_mode()) {
+      st.st_nlink != 1 || st.st_uid != made.owner || (st.st_mode & 07777) != made.mode) {
     return false;
   }
   // The directory must take the temporary file that a changed report needs, as it would

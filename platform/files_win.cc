@@ -168,7 +168,11 @@ void remove(const char* path) {
 
 // Every report is written anew here: the checks that let an unchanged one stay (one name,
 // not reached through a link, the permissions of a new file) are made on POSIX systems only.
-bool may_keep(const char*, std::size_t, KeptFile&) {
+NewFile new_file() {
+  return {0, 0};
+}
+
+bool may_keep(const char*, std::size_t, const NewFile&, KeptFile&) {
   return false;
 }
 

@@ -1,5 +1,6 @@
 // The text view: call trees and caller trees drawn line by line, in UTF-8 as tree(1) draws
 // them or in the report form's Shift-JIS columns, optionally with "PATH:LINE: " in front.
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,21 +112,15 @@ class Output {
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
-  ByteSink& sink_;
-  std::string buf_;
-  bool ok_ = true;
+  ByteSink& sink_;   // where the view goes
+  std::string buf_;  // bytes not handed over yet
+  bool ok_ = true;   // no write has failed
 };
 
 void append_number(std::string& out, long v) {
   char digits[24];
-  int n = 0;
-  unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (v < 0) out.push_back('-');
-  while (n > 0) out.push_back(digits[--n]);
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out.append(digits, end);
 }
 
 void append_tag(std::string& out, const Model& model, int source, int line) {
@@ -253,13 +248,13 @@ class TreeWriter {
     return true;
   }
 
-  const Model& model_;
-  const TextSettings& settings_;
-  const bool callers_;         // caller trees: the branches lead to the callers
-  const Strokes& strokes_;     // the drawing characters of the encoding
-  const Branches branches_;    // what is drawn below every node
-  std::vector<bool> on_path_;  // per node: on the path from the root to the current line
-  std::vector<bool> drawn_;    // per node: its branches were drawn in this run
+  const Model& model_;            // the program
+  const TextSettings& settings_;  // depth, brief, jump prefixes and encoding
+  const bool callers_;            // caller trees: the branches lead to the callers
+  const Strokes& strokes_;        // the drawing characters of the encoding
+  const Branches branches_;       // what is drawn below every node
+  std::vector<bool> on_path_;     // per node: on the path from the root to the current line
+  std::vector<bool> drawn_;       // per node: its branches were drawn in this run
   Output out_;
 };
 

@@ -253,7 +253,7 @@ TEST(TextViewTest, BriefDrawsEachSubtreeOnce) {
                                                          "└── B0",
                                                          "    └── P1 [see above]",
                                                      }));
-  // Thirty diamonds: a full tree of over 2^32 lines, a brief one of four lines a diamond.
+  // Thirty diamonds: a full tree of about 2^32 lines, a brief one of four lines a diamond.
   const ModelBuilder big = diamonds(30);
   EXPECT_EQ(count_lines(text(big.model, big.whole(), brief)), 4u * 30 + 1);
   TextSettings depth;

@@ -58,6 +58,7 @@ bool put_tree_line(TreeState& tr, ReportState& rep, const LinkTbl& t, const Name
     tr.repeat_edit.b[1] = count > 9 ? '*' : cur.lvl_count.b[1];
   }
 
+  // The tag-jump prefix, at most 40 bytes, always fits the fresh line.
   start_line(rep);
   char* const line = rep.report_line.b;
   char* o = line;

@@ -8,17 +8,18 @@ Exit status: 0 all cases passed, 1 a case failed, 77 every case was skipped.
 """
 
 import argparse
+import json
 import os
-import pwd
 import re
-import resource
 import shlex
 import shutil
-import signal
 import stat
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402  (tests/harness.py, shared with the hostile table)
 
 SKIP = 77
 PAD = re.compile("«([0-9]+)»$")
@@ -105,35 +106,58 @@ def read_config(case):
 
 
 def read_args(case):
+    """The runs of a case: a list of (arguments as bytes, POSIX only), from args (one run)
+    or args.table (one run a line)."""
     path = os.path.join(case, "args")
-    if not os.path.exists(path):
-        raise CaseError(f"{case}: no args file")
+    table = os.path.join(case, "args.table")
+    if os.path.exists(path) == os.path.exists(table):
+        raise CaseError(f"{case}: needs exactly one of args, args.table")
+    if os.path.exists(table):
+        return read_args_table(table)
     with open(path, "rb") as f:
         data = f.read()
     if not data:
-        return []
+        return [([], False)]
     if not data.endswith(b"\n"):
         raise CaseError(f"{path}: must end with a line end")
-    return data[:-1].split(b"\n")
+    return [(data[:-1].split(b"\n"), False)]
+
+
+def read_args_table(path):
+    runs = []
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            posix_only = line.startswith("posix-only ")
+            if posix_only:
+                line = line[len("posix-only "):]
+            try:
+                args = json.loads(line)
+            except ValueError as e:
+                raise CaseError(f"{path}:{n}: not a JSON list of strings: {e}")
+            if not isinstance(args, list) or not all(isinstance(a, str) for a in args):
+                raise CaseError(f"{path}:{n}: not a JSON list of strings")
+            runs.append(([os.fsencode(a) for a in args], posix_only))
+    if not runs:
+        raise CaseError(f"{path}: no runs")
+    return runs
 
 
 def tree_of(root):
-    """Every file and directory below root: {relative path: bytes or None for a directory}."""
+    """Every file and directory below root: {relative path: bytes or None for a directory,
+    or a description for anything else}."""
     found = {}
-    for dirpath, dirnames, filenames in os.walk(root):
-        rel = os.path.relpath(dirpath, root)
-        for d in dirnames:
-            found[os.path.normpath(os.path.join(rel, d)) + "/"] = None
-        for name in filenames:
-            p = os.path.join(dirpath, name)
-            key = os.path.normpath(os.path.join(rel, name))
-            if os.path.islink(p):
-                found[key] = f"<symbolic link to {os.readlink(p)}>"
-            elif not os.path.isfile(p):
-                found[key] = "<special file>"
-            else:
-                with open(p, "rb") as f:
-                    found[key] = f.read()
+    for rel, entry in harness.snapshot(root).items():
+        if entry[0] == "dir":
+            found[rel + "/"] = None
+        elif entry[0] == "symlink":
+            found[rel] = f"<symbolic link to {entry[1]}>"
+        elif entry[0] == "special":
+            found[rel] = "<special file>"
+        else:
+            found[rel] = entry[1]
     return found
 
 
@@ -295,35 +319,32 @@ def lay_inputs(case, cfg, work):
         subprocess.run([sys.executable, gen], cwd=work, check=True, timeout=60)
 
 
-def prepare_user(cfg, work):
-    """Under root, a case that asks for a user runs as that user and owns the inputs;
-    otherwise it runs as whoever runs the tests."""
-    if cfg["user"] is None or os.geteuid() != 0:
-        return None
-    pw = pwd.getpwnam(cfg["user"])
-    os.chmod(work, 0o755)
-    for dirpath, dirnames, filenames in os.walk(work):
-        os.chown(dirpath, pw.pw_uid, pw.pw_gid)
-        for name in filenames:
-            os.chown(os.path.join(dirpath, name), pw.pw_uid, pw.pw_gid, follow_symlinks=False)
-    return pw
-
-
-def restore_modes(work):
-    for dirpath, dirnames, filenames in os.walk(work):
-        os.chmod(dirpath, 0o755)
-        for name in filenames:
-            p = os.path.join(dirpath, name)
-            if not os.path.islink(p):
-                os.chmod(p, 0o644)
-
-
 def run_case(case, zekra, launcher, crlf):
-    """Returns (result, message) with result 'pass', 'fail' or 'skip'."""
+    """Returns (result, message) with result 'pass', 'fail' or 'skip': every run of the case
+    in a directory of its own."""
     cfg = read_config(case)
     if launcher and cfg["posix_only"]:
         return "skip", "POSIX-only case under a launcher"
-    args = read_args(case)
+    runs = read_args(case)
+    results = []
+    for args, posix_only in runs:
+        if launcher and posix_only:
+            results.append(("skip", ""))
+            continue
+        result, msg = run_once(case, cfg, args, zekra, launcher, crlf)
+        if len(runs) > 1 and msg:
+            msg = f"arguments {[os.fsdecode(a) for a in args]}:\n  " + msg.replace("\n", "\n  ")
+        results.append((result, msg))
+    msgs = "\n".join(m for _, m in results if m)
+    if any(r == "fail" for r, _ in results):
+        return "fail", msgs
+    if all(r == "skip" for r, _ in results):
+        return "skip", "POSIX-only runs under a launcher"
+    return "pass", msgs
+
+
+def run_once(case, cfg, args, zekra, launcher, crlf):
+    """One run of zekra with args in a fresh directory; returns (result, message)."""
     exp_console, console_lines, end = expected_console(case, crlf)
 
     # An unprivileged user must reach the directory: /tmp, whatever TMPDIR says.
@@ -332,26 +353,17 @@ def run_case(case, zekra, launcher, crlf):
     try:
         lay_inputs(case, cfg, work)
         exp_tree, chosen = expected_tree(case, tree_of(work))
-        pw = prepare_user(cfg, work)
+        pw = harness.prepare_user(cfg["user"], work)
         for mode, rel in cfg["chmod"]:
             os.chmod(os.path.join(work, rel), mode)
 
-        def child_setup():
-            os.umask(0o022)
-            if cfg["fsize"] is not None:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                resource.setrlimit(resource.RLIMIT_FSIZE, (cfg["fsize"], cfg["fsize"]))
-
-        extra = {}
-        if pw is not None:
-            extra = {"user": pw.pw_uid, "group": pw.pw_gid, "extra_groups": []}
         args = [a.replace(b"@DIR@", os.fsencode(work)) for a in args]
         cmd = launcher + [zekra] + [os.fsdecode(a) for a in args]
         try:
             proc = subprocess.run(cmd, cwd=os.path.join(work, cfg["cwd"]),
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, timeout=cfg["timeout"],
-                                  preexec_fn=child_setup, **extra)
+                                  preexec_fn=harness.child_setup(fsize=cfg["fsize"], user=pw))
         except subprocess.TimeoutExpired:
             return "fail", f"timed out after {cfg['timeout']} s"
         faults = []
@@ -360,7 +372,7 @@ def run_case(case, zekra, launcher, crlf):
             got = stat.S_IMODE(os.lstat(p).st_mode) if os.path.lexists(p) else None
             if got != mode:
                 faults.append(f"{rel}: mode {got and oct(got)}, expected {oct(mode)}")
-        restore_modes(work)
+        harness.restore_modes(work)
 
         if proc.returncode != cfg["status"]:
             faults.append(f"exit status {proc.returncode}, expected {cfg['status']}")
@@ -379,6 +391,8 @@ def run_case(case, zekra, launcher, crlf):
             faults.append(msg)
 
         act_tree = tree_of(work)
+        for left in harness.leftovers(act_tree):
+            faults.append(f"{left}: a temporary report file left behind")
         for key in sorted(set(exp_tree) | set(act_tree)):
             e, a = exp_tree.get(key, False), act_tree.get(key, False)
             if e is False:
@@ -401,7 +415,7 @@ def run_case(case, zekra, launcher, crlf):
         return "pass", ""
     finally:
         if os.path.isdir(work):
-            restore_modes(work)
+            harness.restore_modes(work)
             shutil.rmtree(work, ignore_errors=True)
 
 
