@@ -109,7 +109,7 @@ inline int caller_of(const ParsedSource& src, std::uint32_t order) {
 struct NameUseWriter {
   std::int64_t order = 0;                       // the last use's order
   std::int64_t line = 0;                        // the last use's line
-  static constexpr std::size_t kMaxBytes = 30;  // the most one use can take
+  static constexpr std::size_t kMaxBytes = 20;  // the most one use can take: two numbers
   // Writes the use at out; returns the bytes written.
   std::size_t add(char* out, std::uint32_t use_order, int use_line);
 };
