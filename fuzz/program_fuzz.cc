@@ -109,7 +109,9 @@ Model run(const std::vector<std::string_view>& texts, std::size_t piece,
       x.source = static_cast<int>(i);
       diagnostics.push_back(std::move(x));
     }
-    sources.push_back({"s" + std::to_string(i) + ".pli", parsed.back().margins});
+    std::string path = std::to_string(i);
+    path += ".pli";
+    sources.push_back({std::move(path), parsed.back().margins});
   }
   return link_program(std::move(sources), std::move(parsed), hide, diagnostics);
 }

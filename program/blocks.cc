@@ -1,4 +1,5 @@
-// Blocks and groups, declarations and the source's own part of name lookup.
+// Blocks and groups, declarations and the source's own part of name lookup: a stack of open
+// blocks while reading, then one sweep over the blocks in the order they opened.
 #include "program/blocks.h"
 
 #include <algorithm>

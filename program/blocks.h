@@ -80,8 +80,8 @@ class SourceBuilder final : public StatementSink {
   void end(std::span<const Token> tokens);
   void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
 
-  NameTable& names_;
-  std::vector<Diagnostic>& diagnostics_;
+  NameTable& names_;                        // the source's names
+  std::vector<Diagnostic>& diagnostics_;    // where warnings go
   Statement st_;                            // the statement being looked at
   std::vector<Procedure> procedures_;       // in heading order
   std::vector<Block> blocks_;               // in the order they open; block 0 is the source

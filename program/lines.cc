@@ -1,6 +1,8 @@
-// Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision.
+// Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision in
+// one pass over the line ends, eight bytes at a time.
 #include "program/lines.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -231,14 +233,21 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     if (b.size() <= static_cast<std::size_t>(kFixedRight) &&
         (!tabs || b.size() <= 9 || std::memchr(b.data(), '\t', b.size()) == nullptr))
       return;
-    const int width = width_of(b);
+    // Without tabs a byte is a column.
+    std::size_t trimmed = b.size();
+    if (!tabs)
+      while (trimmed > 0 && b[trimmed - 1] == ' ') --trimmed;
+    const int width = tabs ? width_of(b) : static_cast<int>(trimmed);
     if (width <= kFixedRight) return;
     ++long_lines;
     bool fits = width <= kSequenceEnd;
     bool digit = false;
     if (fits) {
       char sequence[8];
-      for (char c : columns_of(b, kFixedRight + 1, kSequenceEnd, sequence)) {
+      const std::string_view columns =
+          tabs ? columns_of(b, kFixedRight + 1, kSequenceEnd, sequence)
+               : b.substr(kFixedRight, std::min<std::size_t>(b.size() - kFixedRight, 8));
+      for (char c : columns) {
         if (c >= '0' && c <= '9')
           digit = true;
         else if (!((c >= 'A' && c <= 'Z') || c == ' '))

@@ -1,4 +1,5 @@
-// Linking: the program's outer names, external names, call sites, hidden names, ids, roots.
+// Linking: the program's outer names, external names, call sites, hidden names, ids, roots,
+// from the uses each source kept as far as it could resolve them alone.
 #include "program/linker.h"
 
 #include <algorithm>

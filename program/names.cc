@@ -1,6 +1,8 @@
-// Names of one source: case folding and the spelling and folded-name tables.
+// Names of one source: case folding and the spelling and folded-name tables, both open
+// addressing over a fast hash.
 #include "program/names.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zekra::program {
@@ -22,31 +24,52 @@ std::string fold(std::string_view name) {
   return out;
 }
 
-std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
-  if (head) {
-    std::uint64_t w = 0;
-    if (n >= 8)
+namespace {
+
+// The k (< 8) bytes at p as a little-endian word, zero above them. When 8 bytes from p are
+// readable (p + 8 <= readable), one load does it.
+inline std::uint64_t tail_word(const char* p, std::size_t k, const char* readable) {
+  std::uint64_t w = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (readable != nullptr && p + 8 <= readable) {
       std::memcpy(&w, p, 8);
-    else
-      for (std::size_t i = 0; i < n; ++i)
-        w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    *head = w;
+      return k == 0 ? 0 : w & (~0ull >> (64 - 8 * k));
+    }
   }
-  while (n >= 8) {
+  for (std::size_t i = 0; i < k; ++i)
+    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+
+inline std::uint64_t full_word(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return w;
+  }
+  return tail_word(p, 8 - 1, nullptr) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[7]))
+                                            << 56;
+}
+
+inline std::uint64_t hash_of(const char* p, std::size_t n, std::uint64_t* head,
+                             const char* readable) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+  if (head) *head = n >= 8 ? full_word(p) : tail_word(p, n, readable);
+  while (n >= 8) {
+    h = (h ^ full_word(p)) * 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 31;
     p += 8;
     n -= 8;
   }
-  std::uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ tail_word(p, n, readable)) * 0xFF51AFD7ED558CCDull;
   h ^= h >> 29;
   return h;
+}
+
+}  // namespace
+
+std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
+  return hash_of(p, n, head, nullptr);
 }
 
 NameTable::NameTable() {
@@ -86,9 +109,9 @@ std::uint32_t NameTable::intern_folded(const std::string& folded, std::uint64_t 
   return id;
 }
 
-std::uint32_t NameTable::intern(std::string_view spelling) {
+std::uint32_t NameTable::intern(std::string_view spelling, const char* readable) {
   std::uint64_t head = 0;
-  const std::uint64_t hash = hash_bytes(spelling.data(), spelling.size(), &head);
+  const std::uint64_t hash = hash_of(spelling.data(), spelling.size(), &head, readable);
   const std::size_t mask = spelling_slots_.size() - 1;
   std::size_t at = hash & mask;
   while (const std::uint32_t slot = spelling_slots_[at]) {

@@ -53,8 +53,9 @@ class NameTable {
  public:
   NameTable();
 
-  // The number of this spelling, added when new.
-  std::uint32_t intern(std::string_view spelling);
+  // The number of this spelling, added when new. Bytes after it up to readable (when given)
+  // may be read, which makes short names quicker.
+  std::uint32_t intern(std::string_view spelling, const char* readable = nullptr);
   std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
   std::string_view spelling(std::uint32_t id) const { return spellings_[id].text; }
   const std::string& folded_text(std::uint32_t folded) const { return folded_[folded]; }

@@ -1,4 +1,5 @@
-// Reading one source: margins, then the lines' text through the tokenizer into the blocks.
+// Reading one source: margins, then the lines' text through the tokenizer into the blocks;
+// a free-form source is one piece, any other is fed line by line within its margins.
 #include "program/reader.h"
 
 #include "program/blocks.h"

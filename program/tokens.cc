@@ -1,4 +1,5 @@
-// Tokens: one pass over the bytes with a class per byte; comments and strings skipped whole.
+// Tokens: one pass over the bytes with a class per byte; comments and strings skipped whole
+// with memchr, blanks eight at a time.
 #include "program/tokens.h"
 
 #include <array>
@@ -133,7 +134,7 @@ int Tokenizer::feed(std::string_view piece, int line) {
         const char* s = p++;
         while (p < e && kNameByte[byte(p)]) ++p;
         const std::string_view text(s, static_cast<std::size_t>(p - s));
-        push({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text),
+        push({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text, e),
               TokenKind::kName, 0});
         break;
       }

@@ -59,8 +59,8 @@ class Tokenizer {
     count_ = 0;
   }
 
-  NameTable& names_;
-  StatementSink& sink_;
+  NameTable& names_;            // numbers the names
+  StatementSink& sink_;         // receives the statements
   std::vector<Token> tokens_;   // room for the statement being gathered
   std::size_t count_ = 0;       // tokens of the statement so far
   State state_ = State::kCode;  // where the last piece ended
