@@ -83,7 +83,8 @@ void SourceBuilder::statement(std::span<Token> tokens) {
     if (out_callers_.empty() || out_callers_.back().caller != procedure)
       out_callers_.push_back({use_count_, procedure});
     for (const NameUse& u : st_.uses)
-      uses.push_back({tokens[u.token].id, use_count_++, u.line, u.call});
+      uses.push_back(
+          {tokens[u.token].id, names_.folded_of(tokens[u.token].id), use_count_++, u.line, u.call});
   }
 
   switch (st_.kind) {
@@ -217,7 +218,7 @@ void SourceBuilder::finish(ParsedSource& out) {
       current = {static_cast<int>(b), static_cast<int>(k)};
     }
     for (const Use& use : block.uses) {
-      const std::uint32_t folded = names_.folded_of(use.spelling);
+      const std::uint32_t folded = use.folded;
       const Ref d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
@@ -256,11 +257,10 @@ void SourceBuilder::finish(ParsedSource& out) {
   std::vector<std::size_t> first(out.names.size() + 1, 0);
   for (const NameUse& u : name_uses) ++first[u.name + 1];
   for (std::size_t n = 0; n < out.names.size(); ++n) first[n + 1] += first[n];
-  std::vector<std::uint32_t> placed(name_uses.size());
+  std::vector<NameUse> placed(name_uses.size());
   {
     std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-    for (std::size_t k = 0; k < name_uses.size(); ++k)
-      placed[fill[name_uses[k].name]++] = static_cast<std::uint32_t>(k);
+    for (const NameUse& u : name_uses) placed[fill[u.name]++] = u;
   }
   std::string bytes;
   std::vector<std::size_t> ends;
@@ -270,7 +270,7 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (std::size_t n = 0; n < out.names.size(); ++n) {
     NameUseWriter writer;
     for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
-      const NameUse& u = name_uses[placed[k]];
+      const NameUse& u = placed[k];
       at += writer.add(bytes.data() + at, u.order, u.line);
     }
     ends.push_back(at);

@@ -50,6 +50,7 @@ class SourceBuilder final : public StatementSink {
   // A name used where it may be a call or function reference.
   struct Use {
     std::uint32_t spelling;  // the name as written
+    std::uint32_t folded;    // its folded name
     std::uint32_t order;     // its place among the source's uses
     int line;                // line of CALL or of the name
     bool call;               // right after CALL

@@ -3,6 +3,7 @@
 #include "program/lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,10 +30,18 @@ bool is_blank(char c) {
 int width_of(std::string_view line) {
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
-  line = line.substr(0, n);
-  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return static_cast<int>(n);
+  // From tab to tab: the bytes between two tabs are a column each.
+  const char* p = line.data();
+  const char* const e = p + n;
   int col = 1;
-  for (char c : line) col = c == '\t' ? next_tab_column(col) : col + 1;
+  while (p < e) {
+    const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(e - p));
+    const char* stop = tab ? static_cast<const char*>(tab) : e;
+    col += static_cast<int>(stop - p);
+    if (!tab) break;
+    col = next_tab_column(col);
+    p = stop + 1;
+  }
   return col - 1;
 }
 
@@ -276,7 +285,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       const std::uint64_t x = w ^ kLf;
       std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
       while (zero != 0) {
-        const std::size_t lf = at + static_cast<std::size_t>(__builtin_ctzll(zero) >> 3);
+        const std::size_t lf = at + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
         zero &= zero - 1;
         ++line_no;
         // Most lines are short, and once column 1 has nothing more to tell, that is all.

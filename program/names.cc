@@ -2,6 +2,7 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -73,7 +74,7 @@ std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
 }
 
 NameTable::NameTable() {
-  spelling_slots_.assign(kInitialSlots, 0);
+  spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0});
   folded_slots_.assign(kInitialSlots, 0);
   for (const char* k : kKeywordTexts) {
     const std::string text(k);
@@ -109,17 +110,37 @@ std::uint32_t NameTable::intern_folded(const std::string& folded, std::uint64_t 
   return id;
 }
 
+void NameTable::grow_spellings() {
+  if ((spellings_.size() + 1) * 2 <= spelling_slots_.size()) return;
+  std::vector<SpellingSlot> bigger(spelling_slots_.size() * 2, SpellingSlot{0, 0, 0});
+  const std::size_t mask = bigger.size() - 1;
+  for (const SpellingSlot& slot : spelling_slots_) {
+    if (slot.id == 0) continue;
+    std::size_t at = spellings_[slot.id - 1].hash & mask;
+    while (bigger[at].id != 0) at = (at + 1) & mask;
+    bigger[at] = slot;
+  }
+  spelling_slots_.swap(bigger);
+}
+
 std::uint32_t NameTable::intern(std::string_view spelling, const char* readable) {
   std::uint64_t head = 0;
   const std::uint64_t hash = hash_of(spelling.data(), spelling.size(), &head, readable);
+  const std::uint32_t tag =
+      (static_cast<std::uint32_t>(std::min<std::size_t>(spelling.size(), 255)) << 24) |
+      (static_cast<std::uint32_t>(hash) & 0xFFFFFFu);
   const std::size_t mask = spelling_slots_.size() - 1;
   std::size_t at = hash & mask;
-  while (const std::uint32_t slot = spelling_slots_[at]) {
-    const Spelling& s = spellings_[slot - 1];
-    if (s.hash == hash && s.head == head && s.text.size() == spelling.size() &&
-        (spelling.size() <= 8 ||
-         std::memcmp(s.text.data() + 8, spelling.data() + 8, spelling.size() - 8) == 0))
-      return slot - 1;
+  while (const std::uint32_t slot = spelling_slots_[at].id) {
+    const SpellingSlot& s = spelling_slots_[at];
+    // Up to 7 bytes, the head and the length in the tag tell the whole spelling.
+    if (s.head == head && s.tag == tag) {
+      if (spelling.size() < 8) return slot - 1;
+      const std::string_view text = spellings_[slot - 1].text;
+      if (text.size() == spelling.size() &&
+          std::memcmp(text.data() + 8, spelling.data() + 8, spelling.size() - 8) == 0)
+        return slot - 1;
+    }
     at = (at + 1) & mask;
   }
   scratch_.assign(spelling);
@@ -132,10 +153,9 @@ std::uint32_t NameTable::intern(std::string_view spelling, const char* readable)
   const std::uint64_t folded_hash = changed ? hash_bytes(scratch_.data(), scratch_.size()) : hash;
   const std::uint32_t folded = intern_folded(scratch_, folded_hash);
   const auto id = static_cast<std::uint32_t>(spellings_.size());
-  spellings_.push_back({spelling, hash, head, folded});
-  spelling_hashes_.push_back(hash);
-  spelling_slots_[at] = id + 1;
-  grow(spelling_slots_, spellings_.size(), spelling_hashes_);
+  spellings_.push_back({spelling, hash, folded});
+  spelling_slots_[at] = {head, tag, id + 1};
+  grow_spellings();
   return id;
 }
 

@@ -67,20 +67,26 @@ class NameTable {
   struct Spelling {
     std::string_view text;  // the bytes as written
     std::uint64_t hash;     // hash of the bytes
-    std::uint64_t head;     // its first 8 bytes (zero beyond its end), for a quick compare
     std::uint32_t folded;   // number of the folded name
+  };
+  // A slot of the spelling table: enough of the spelling to tell most lookups without
+  // reading its record.
+  struct SpellingSlot {
+    std::uint64_t head;  // the spelling's first 8 bytes (zero beyond its end)
+    std::uint32_t tag;   // its length (up to 255) in the top byte, 24 bits of its hash below
+    std::uint32_t id;    // spelling number + 1, 0 when free
   };
   std::uint32_t intern_folded(const std::string& folded, std::uint64_t hash);
   static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
                    const std::vector<std::uint64_t>& hashes);
+  void grow_spellings();
 
-  std::vector<Spelling> spellings_;             // by spelling number
-  std::vector<std::uint32_t> spelling_slots_;   // open addressing: spelling number + 1, 0 free
-  std::vector<std::uint64_t> spelling_hashes_;  // hash per spelling, for growing
-  std::vector<std::string> folded_;             // folded names by number
-  std::vector<std::uint64_t> folded_hashes_;    // hash per folded name
-  std::vector<std::uint32_t> folded_slots_;     // open addressing: folded number + 1, 0 free
-  std::string scratch_;                         // a spelling being folded
+  std::vector<Spelling> spellings_;           // by spelling number
+  std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings
+  std::vector<std::string> folded_;           // folded names by number
+  std::vector<std::uint64_t> folded_hashes_;  // hash per folded name
+  std::vector<std::uint32_t> folded_slots_;   // open addressing: folded number + 1, 0 free
+  std::string scratch_;                       // a spelling being folded
 };
 
 // A fast hash of a byte string; head gets its first 8 bytes (zero beyond its end).

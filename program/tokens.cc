@@ -3,6 +3,7 @@
 #include "program/tokens.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace zekra::program {
@@ -51,6 +52,44 @@ constexpr std::array<bool, 256> kNumberByte = make_name_bytes(true);
 
 inline unsigned char byte(const char* p) {
   return static_cast<unsigned char>(*p);
+}
+
+// Eight bytes at a time, one bit per byte (its high bit): the bytes of w that do not
+// continue a name. A byte of w is v + h with h its high bit; with h clear, v + k stays
+// within its byte for every k <= 0x80, so each range test below is exact per byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+constexpr std::uint64_t at_least(std::uint64_t v, unsigned lo) {
+  return v + kOnes * (0x80u - lo);
+}
+constexpr std::uint64_t within(std::uint64_t v, unsigned lo, unsigned hi) {
+  return at_least(v, lo) & ~at_least(v, hi + 1);
+}
+constexpr std::uint64_t equal(std::uint64_t v, unsigned c) {
+  const std::uint64_t x = v ^ (kOnes * c);
+  return ~((x + kOnes * 0x7Fu) | x);
+}
+constexpr std::uint64_t non_name_bytes(std::uint64_t w) {
+  const std::uint64_t v = w & ~kHigh;
+  const std::uint64_t name = within(v | (kOnes * 0x20u), 'a', 'z') | within(v, '0', '9') |
+                             within(v, '#', '$') | equal(v, '@') | equal(v, '_');
+  return ~(name & ~w) & kHigh;
+}
+
+// Just past the name bytes from p on (p < e).
+inline const char* name_end(const char* p, const char* e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (e - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t stop = non_name_bytes(w);
+      if (stop != 0) return p + (std::countr_zero(stop) >> 3);
+      p += 8;
+    }
+  }
+  while (p < e && kNameByte[byte(p)]) ++p;
+  return p;
 }
 
 // Counts the line ends in [p, e).
@@ -131,8 +170,8 @@ int Tokenizer::feed(std::string_view piece, int line) {
         ++line;
         break;
       case kLetter: {
-        const char* s = p++;
-        while (p < e && kNameByte[byte(p)]) ++p;
+        const char* s = p;
+        p = name_end(p + 1, e);
         const std::string_view text(s, static_cast<std::size_t>(p - s));
         push({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text, e),
               TokenKind::kName, 0});
