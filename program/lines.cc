@@ -3,7 +3,6 @@
 #include "program/lines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -270,39 +269,23 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       if (first_misfit == 0) first_misfit = line_no;
     }
   };
-  // Line ends found eight bytes at a time: a byte equal to LF is a zero byte of w ^ LFs.
   {
-    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const char* const base = text.data();
     const std::size_t size = text.size();
-    std::size_t line_begin = 0;
     int line_no = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, base + at, 8);
-      const std::uint64_t x = w ^ kLf;
-      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-      while (zero != 0) {
-        const std::size_t lf = at + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
-        zero &= zero - 1;
-        ++line_no;
-        // Most lines are short, and once column 1 has nothing more to tell, that is all.
-        const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
-        const std::size_t len = lf - line_begin;
-        if (tabs || len > static_cast<std::size_t>(kFixedRight) ||
-            !(column1_known || len == 0 || base[line_begin] == ' '))
-          look_at(text.substr(line_begin, lf - line_begin), line_no);
-        line_begin = lf + 1;
-      }
+    for (std::size_t line_begin = 0; line_begin < size;) {
+      const void* lf = std::memchr(base + line_begin, '\n', size - line_begin);
+      const std::size_t end =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+      ++line_no;
+      // Most lines are short, and once column 1 has nothing more to tell, that is all.
+      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
+      const std::size_t len = end - line_begin;
+      if (tabs || len > static_cast<std::size_t>(kFixedRight) ||
+          !(column1_known || len == 0 || base[line_begin] == ' '))
+        look_at(text.substr(line_begin, len), line_no);
+      line_begin = end + 1;
     }
-    for (; at < size; ++at)
-      if (base[at] == '\n') {
-        look_at(text.substr(line_begin, at - line_begin), ++line_no);
-        line_begin = at + 1;
-      }
-    if (line_begin < size) look_at(text.substr(line_begin), ++line_no);
   }
   const int allowed = (long_lines + 9) / 10;
   if (long_lines > 0 && misfits <= allowed && sequence_digit) {

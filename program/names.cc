@@ -77,7 +77,7 @@ NameTable::NameTable() {
   spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0});
   folded_slots_.assign(kInitialSlots, 0);
   for (const char* k : kKeywordTexts) {
-    const std::string text(k);
+    const std::string_view text(k);
     intern_folded(text, hash_bytes(text.data(), text.size()));
   }
 }
@@ -95,18 +95,19 @@ void NameTable::grow(std::vector<std::uint32_t>& slots, std::size_t count,
   slots.swap(bigger);
 }
 
-std::uint32_t NameTable::intern_folded(const std::string& folded, std::uint64_t hash) {
+std::uint32_t NameTable::intern_folded(std::string_view folded, std::uint64_t hash) {
   const std::size_t mask = folded_slots_.size() - 1;
   std::size_t at = hash & mask;
   while (const std::uint32_t slot = folded_slots_[at]) {
-    if (folded_hashes_[slot - 1] == hash && folded_[slot - 1] == folded) return slot - 1;
+    if (folded_hashes_[slot - 1] == hash && folded_text(slot - 1) == folded) return slot - 1;
     at = (at + 1) & mask;
   }
-  const auto id = static_cast<std::uint32_t>(folded_.size());
-  folded_.push_back(folded);
+  const auto id = static_cast<std::uint32_t>(folded_ends_.size());
+  folded_bytes_.append(folded);
+  folded_ends_.push_back(static_cast<std::uint32_t>(folded_bytes_.size()));
   folded_hashes_.push_back(hash);
   folded_slots_[at] = id + 1;
-  grow(folded_slots_, folded_.size(), folded_hashes_);
+  grow(folded_slots_, folded_ends_.size(), folded_hashes_);
   return id;
 }
 

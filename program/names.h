@@ -58,8 +58,11 @@ class NameTable {
   std::uint32_t intern(std::string_view spelling, const char* readable = nullptr);
   std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
   std::string_view spelling(std::uint32_t id) const { return spellings_[id].text; }
-  const std::string& folded_text(std::uint32_t folded) const { return folded_[folded]; }
-  std::size_t folded_count() const { return folded_.size(); }
+  std::string_view folded_text(std::uint32_t folded) const {
+    const std::size_t begin = folded == 0 ? 0 : folded_ends_[folded - 1];
+    return std::string_view(folded_bytes_).substr(begin, folded_ends_[folded] - begin);
+  }
+  std::size_t folded_count() const { return folded_ends_.size(); }
   std::size_t spelling_count() const { return spellings_.size(); }
 
  private:
@@ -76,14 +79,15 @@ class NameTable {
     std::uint32_t tag;   // its length (up to 255) in the top byte, 24 bits of its hash below
     std::uint32_t id;    // spelling number + 1, 0 when free
   };
-  std::uint32_t intern_folded(const std::string& folded, std::uint64_t hash);
+  std::uint32_t intern_folded(std::string_view folded, std::uint64_t hash);
   static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
                    const std::vector<std::uint64_t>& hashes);
   void grow_spellings();
 
   std::vector<Spelling> spellings_;           // by spelling number
   std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings
-  std::vector<std::string> folded_;           // folded names by number
+  std::string folded_bytes_;                  // the folded names, one after another
+  std::vector<std::uint32_t> folded_ends_;    // where each folded name ends in folded_bytes_
   std::vector<std::uint64_t> folded_hashes_;  // hash per folded name
   std::vector<std::uint32_t> folded_slots_;   // open addressing: folded number + 1, 0 free
   std::string scratch_;                       // a spelling being folded
