@@ -152,7 +152,13 @@ int Tokenizer::feed(std::string_view piece, int line) {
     state_ = State::kCode;
   }
   while (p < e) {
-    const unsigned char c = byte(p);
+    unsigned char c = byte(p);
+    // A single space between two tokens is the most common byte of all: passed over here
+    // rather than through the switch.
+    if (c == ' ') {
+      if (++p == e) break;
+      c = byte(p);
+    }
     switch (kClass[c]) {
       case kSpace:
         // Runs of blanks are common (indentation, fixed-form padding): eight at a time.
