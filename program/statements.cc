@@ -1,5 +1,5 @@
 // Statement structure: prefixes, units and the names that may be calls, in one loop over the
-// units (no recursion), with parentheses matched up front.
+// units (no recursion); the tokenizer has matched the parentheses.
 #include "program/statements.h"
 
 namespace zekra::program {
@@ -24,7 +24,6 @@ class Analysis {
   // Index just past the parenthesised list that begins at i.
   std::uint32_t past(std::uint32_t i) const { return t_[i].id >= n_ ? n_ : t_[i].id + 1; }
 
-  void match_parentheses();
   void emit(std::uint32_t from, std::uint32_t to);
   void parameters(std::uint32_t after_keyword);
   void heading(std::uint32_t at);
@@ -36,21 +35,6 @@ class Analysis {
   Statement& out_;
   std::uint32_t n_;
 };
-
-void Analysis::match_parentheses() {
-  std::vector<std::uint32_t>& open = out_.scratch;
-  open.clear();
-  for (std::uint32_t i = 0; i < n_; ++i) {
-    if (t_[i].kind != TokenKind::kOperator) continue;
-    if (t_[i].op == '(') {
-      t_[i].id = n_;
-      open.push_back(i);
-    } else if (t_[i].op == ')' && !open.empty()) {
-      t_[open.back()].id = i;
-      open.pop_back();
-    }
-  }
-}
 
 // The names in [from, to) that may be function references: not right after '.' or '->'.
 void Analysis::emit(std::uint32_t from, std::uint32_t to) {
@@ -181,7 +165,6 @@ void Analysis::run() {
         name(1) && op(2, ':') && (keyword(3, kwProc) || keyword(3, kwProcedure));
     return;
   }
-  match_parentheses();
   std::uint32_t i = 0;
   while (true) {
     // Prefixes: condition prefixes and labels, plain or subscripted.

@@ -50,11 +50,10 @@ struct Statement {
   bool preprocessor_end = false;               // %END ...
   std::vector<NameUse> uses;                   // possible calls and references, in order
   std::vector<DeclaredName> declared;          // DCL: the names declared, in order
-  std::vector<std::uint32_t> scratch;          // working space
 };
 
-// Analyses one statement's tokens (the ';' not included). Sets each '(' token's id to the
-// index of its matching ')' (the token count when it has none).
+// Analyses one statement's tokens (the ';' not included), whose '(' tokens hold the index of
+// their matching ')' in id (the token count when they have none), as the tokenizer sets it.
 void analyse_statement(std::span<Token> tokens, const NameTable& names, Statement& out);
 
 }  // namespace zekra::program

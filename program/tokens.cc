@@ -221,6 +221,12 @@ int Tokenizer::feed(std::string_view piece, int line) {
         if (c == ';') {
           hand_over();
         } else {
+          if (c == '(') {
+            open_parens_.push_back(static_cast<std::uint32_t>(count_));
+          } else if (c == ')' && !open_parens_.empty()) {
+            tokens_[open_parens_.back()].id = static_cast<std::uint32_t>(count_);
+            open_parens_.pop_back();
+          }
           push({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
         }
         ++p;

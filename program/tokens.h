@@ -19,12 +19,12 @@ struct Token {
   const char* text;    // its first byte in the source
   std::uint32_t size;  // its length in bytes
   int line;            // the line it begins on
-  std::uint32_t id;    // name: spelling number; '(': index of the matching ')' (set later)
+  std::uint32_t id;    // name: spelling number; '(': index of the matching ')', else the count
   TokenKind kind;      // what it is
   char op;             // operator: its byte; other kinds: 0
 };
 
-// Receives each statement's tokens (the ';' not included).
+// Receives each statement's tokens (the ';' not included), each '(' matched with its ')'.
 class StatementSink {
  public:
   virtual void statement(std::span<Token> tokens) = 0;
@@ -55,17 +55,20 @@ class Tokenizer {
     tokens_[count_++] = t;
   }
   void hand_over() {
+    for (std::uint32_t open : open_parens_) tokens_[open].id = static_cast<std::uint32_t>(count_);
+    open_parens_.clear();
     sink_.statement(std::span<Token>(tokens_.data(), count_));
     count_ = 0;
   }
 
-  NameTable& names_;            // numbers the names
-  StatementSink& sink_;         // receives the statements
-  std::vector<Token> tokens_;   // room for the statement being gathered
-  std::size_t count_ = 0;       // tokens of the statement so far
-  State state_ = State::kCode;  // where the last piece ended
-  char quote_ = 0;              // the open string's quote
-  int open_line_ = 0;           // line where the open comment or string began
+  NameTable& names_;                        // numbers the names
+  StatementSink& sink_;                     // receives the statements
+  std::vector<Token> tokens_;               // room for the statement being gathered
+  std::size_t count_ = 0;                   // tokens of the statement so far
+  std::vector<std::uint32_t> open_parens_;  // the '(' of the statement not yet closed
+  State state_ = State::kCode;              // where the last piece ended
+  char quote_ = 0;                          // the open string's quote
+  int open_line_ = 0;                       // line where the open comment or string began
 };
 
 }  // namespace zekra::program
