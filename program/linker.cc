@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "program/names.h"
 
@@ -20,6 +22,64 @@ struct OuterName {
   int source;     // the source it was read from
   int line;       // the line of the name
 };
+
+// Folded names to values: open addressing over the fast hash of names.h, looked up without
+// copying the name.
+template <typename V>
+class FoldedMap {
+ public:
+  FoldedMap() : slots_(1024, 0) {}
+
+  // The value of this folded name, or nullptr.
+  const V* find(std::string_view key, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+      const Entry& e = entries_[slots_[at] - 1];
+      if (e.hash == hash && e.key == key) return &e.value;
+    }
+    return nullptr;
+  }
+  // The value of this folded name, added with this value when new; true when it was added.
+  std::pair<const V*, bool> emplace(std::string_view key, std::uint64_t hash, const V& value) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+      const Entry& e = entries_[slots_[at] - 1];
+      if (e.hash == hash && e.key == key) return {&e.value, false};
+    }
+    entries_.push_back({hash, std::string(key), value});
+    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    if (entries_.size() * 2 > slots_.size()) grow();
+    return {&entries_.back().value, true};
+  }
+
+ private:
+  // One name: its hash, its folded bytes and its value.
+  struct Entry {
+    std::uint64_t hash;  // hash of the folded name
+    std::string key;     // the folded name
+    V value;             // what it maps to
+  };
+  void grow() {
+    std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::size_t at = entries_[i].hash & mask;
+      while (bigger[at] != 0) at = (at + 1) & mask;
+      bigger[at] = static_cast<std::uint32_t>(i + 1);
+    }
+    slots_.swap(bigger);
+  }
+  std::vector<Entry> entries_;        // in the order they were added
+  std::vector<std::uint32_t> slots_;  // entry number + 1, 0 free
+};
+
+// Folds name into buf and returns the hash of the folded bytes.
+std::uint64_t folded_key(std::string_view name, std::string& buf) {
+  buf.assign(name);
+  for (char& c : buf) c = fold_byte(c);
+  return hash_bytes(buf.data(), buf.size());
+}
 
 // A call site before node indexes are known.
 struct PendingCall {
@@ -150,20 +210,22 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     base[s + 1] = base[s] + static_cast<int>(parsed[s].procedures.size());
 
   // The program's names: the outer procedures of every source with their entry names.
-  std::unordered_map<std::string, OuterName> program;
+  FoldedMap<OuterName> program;
+  std::string key;  // a name being folded for a lookup
   for (std::size_t s = 0; s < parsed.size(); ++s) {
     const std::vector<ParsedProcedure>& procs = parsed[s].procedures;
     for (std::size_t p = 0; p < procs.size(); ++p) {
       if (procs[p].parent >= 0) continue;
       const int flat = base[s] + static_cast<int>(p);
       auto define = [&](const std::string& name, int line) {
-        const auto [it, added] =
-            program.emplace(fold(name), OuterName{flat, static_cast<int>(s), line});
-        if (added || it->second.source == static_cast<int>(s)) return;
+        const std::uint64_t hash = folded_key(name, key);
+        const auto [first, added] =
+            program.emplace(key, hash, OuterName{flat, static_cast<int>(s), line});
+        if (added || first->source == static_cast<int>(s)) return;
         diagnostics.push_back({static_cast<int>(s), line,
                                name + " is also defined at " +
-                                   model.sources[static_cast<std::size_t>(it->second.source)].path +
-                                   ":" + std::to_string(it->second.line) + "; that one counts"});
+                                   model.sources[static_cast<std::size_t>(first->source)].path +
+                                   ":" + std::to_string(first->line) + "; that one counts"});
       };
       define(procs[p].name, procs[p].line);
       for (std::size_t e = 0; e < procs[p].entries.size(); ++e)
@@ -173,7 +235,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
   }
 
   // Every use that is a call site, in source order; external names as they first come.
-  std::unordered_map<std::string, int> external_index;
+  FoldedMap<int> external_index;
   std::vector<std::string> externals;  // as written at the first call site
   std::vector<std::string> external_folded;
   std::vector<PendingCall> pending;
@@ -185,20 +247,22 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     std::vector<int> external_of(src.names.size(), -1);
     auto program_name = [&](std::uint32_t n) {
       if (outer[n] == INT_MIN) {
-        const auto it = program.find(fold(src.names[n]));
-        outer[n] = it == program.end() ? -1 : it->second.procedure;
+        const std::uint64_t hash = folded_key(src.names[n], key);
+        const OuterName* found = program.find(key, hash);
+        outer[n] = found == nullptr ? -1 : found->procedure;
       }
       return outer[n];
     };
     auto external_name = [&](std::uint32_t n) {
       if (external_of[n] < 0) {
-        std::string folded = fold(src.names[n]);
-        const auto [it, added] = external_index.emplace(folded, static_cast<int>(externals.size()));
+        const std::uint64_t hash = folded_key(src.names[n], key);
+        const auto [index, added] =
+            external_index.emplace(key, hash, static_cast<int>(externals.size()));
         if (added) {
           externals.emplace_back(src.names[n]);
-          external_folded.push_back(std::move(folded));
+          external_folded.push_back(key);
         }
-        external_of[n] = it->second;
+        external_of[n] = *index;
       }
       return -(external_of[n] + 1);
     };
