@@ -3,6 +3,7 @@
 #include "program/blocks.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace zekra::program {
@@ -186,6 +187,7 @@ void SourceBuilder::finish(ParsedSource& out) {
     int line;
   };
   std::vector<NameUse> name_uses;
+  name_uses.reserve(use_count_);
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
@@ -253,29 +255,31 @@ void SourceBuilder::finish(ParsedSource& out) {
 
   out.uses.shrink_to_fit();
   out.names.shrink_to_fit();
-  // Each name's uses in order: counted, placed, then encoded into one buffer.
-  std::vector<std::size_t> first(out.names.size() + 1, 0);
+  // Each name's uses in order: counted, placed, then encoded into one buffer. The working
+  // arrays are written before they are read, so they are not cleared first.
+  std::vector<std::uint32_t> first(out.names.size() + 1, 0);
   for (const NameUse& u : name_uses) ++first[u.name + 1];
   for (std::size_t n = 0; n < out.names.size(); ++n) first[n + 1] += first[n];
-  std::vector<NameUse> placed(name_uses.size());
+  const std::unique_ptr<NameUse[]> placed(new NameUse[name_uses.size()]);
   {
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
     for (const NameUse& u : name_uses) placed[fill[u.name]++] = u;
   }
-  std::string bytes;
+  const std::size_t name_use_count = name_uses.size();
+  std::vector<NameUse>().swap(name_uses);  // placed holds them now
+  const std::unique_ptr<char[]> encoded(new char[name_use_count * NameUseWriter::kMaxBytes]);
   std::vector<std::size_t> ends;
-  bytes.resize(name_uses.size() * NameUseWriter::kMaxBytes);
   ends.reserve(out.names.size());
   std::size_t at = 0;
   for (std::size_t n = 0; n < out.names.size(); ++n) {
     NameUseWriter writer;
     for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
       const NameUse& u = placed[k];
-      at += writer.add(bytes.data() + at, u.order, u.line);
+      at += writer.add(encoded.get() + at, u.order, u.line);
     }
     ends.push_back(at);
   }
-  bytes.resize(at);
+  std::string bytes(encoded.get(), at);
   out.name_uses.assign(std::move(bytes), std::move(ends));
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();

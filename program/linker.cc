@@ -30,6 +30,11 @@ class FoldedMap {
  public:
   FoldedMap() : slots_(1024, 0) {}
 
+  // Room for this many names without growing.
+  void reserve(std::size_t count) {
+    entries_.reserve(count);
+    while (count * 2 > slots_.size()) grow();
+  }
   // The value of this folded name, or nullptr.
   const V* find(std::string_view key, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
@@ -212,6 +217,13 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
   // The program's names: the outer procedures of every source with their entry names.
   FoldedMap<OuterName> program;
   std::string key;  // a name being folded for a lookup
+  {
+    std::size_t outer_names = 0;
+    for (const ParsedSource& src : parsed)
+      for (const ParsedProcedure& proc : src.procedures)
+        if (proc.parent < 0) outer_names += 1 + proc.entries.size();
+    program.reserve(outer_names);
+  }
   for (std::size_t s = 0; s < parsed.size(); ++s) {
     const std::vector<ParsedProcedure>& procs = parsed[s].procedures;
     for (std::size_t p = 0; p < procs.size(); ++p) {

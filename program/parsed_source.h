@@ -41,33 +41,54 @@ struct UseRecord {
 };
 
 // Byte strings kept one after another in one buffer: a few bytes each instead of a
-// std::string and its heap block.
+// std::string and its heap block. Where each ends takes 4 bytes while the buffer is below
+// 4 GiB, 8 beyond.
 class PackedStrings {
  public:
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return wide_ ? wide_ends_.size() : ends_.size(); }
+  bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+    const std::size_t begin = i == 0 ? 0 : end_of(i - 1);
+    return std::string_view(bytes_.data() + begin, end_of(i) - begin);
   }
   void push_back(std::string_view s) {
     bytes_.append(s);
-    ends_.push_back(bytes_.size());
+    add_end(bytes_.size());
   }
   void shrink_to_fit() {
     bytes_.shrink_to_fit();
     ends_.shrink_to_fit();
+    wide_ends_.shrink_to_fit();
   }
   // Takes strings already laid out: ends[i] is where string i ends in bytes.
-  void assign(std::string bytes, std::vector<std::size_t> ends) {
+  void assign(std::string bytes, const std::vector<std::size_t>& ends) {
     bytes_ = std::move(bytes);
-    ends_ = std::move(ends);
     bytes_.shrink_to_fit();
+    ends_.clear();
+    wide_ends_.clear();
+    wide_ = false;
+    ends_.reserve(ends.size());
+    for (std::size_t end : ends) add_end(end);
   }
 
  private:
-  std::string bytes_;              // every string, one after another
-  std::vector<std::size_t> ends_;  // where each ends in bytes_
+  static constexpr std::size_t kNarrowMax = 0xFFFFFFFFu;  // the last end that 4 bytes hold
+  std::size_t end_of(std::size_t i) const { return wide_ ? wide_ends_[i] : ends_[i]; }
+  void add_end(std::size_t end) {
+    if (!wide_ && end > kNarrowMax) {
+      wide_ends_.assign(ends_.begin(), ends_.end());
+      std::vector<std::uint32_t>().swap(ends_);
+      wide_ = true;
+    }
+    if (wide_)
+      wide_ends_.push_back(end);
+    else
+      ends_.push_back(static_cast<std::uint32_t>(end));
+  }
+  std::string bytes_;                   // every string, one after another
+  std::vector<std::uint32_t> ends_;     // where each ends in bytes_, while they fit
+  std::vector<std::size_t> wide_ends_;  // where each ends, once one does not fit
+  bool wide_ = false;                   // wide_ends_ is in use
 };
 
 // From the use of this order on (in source order), the uses belong to this procedure.
