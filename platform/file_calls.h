@@ -65,8 +65,8 @@ NewFile new_file();
 // it is: a file of its own (not reached through a link, no other name) that has what a new
 // report would be given (made) and that could be replaced. dir_length is
 // directory_length(path).
-bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there,
-              const NewFile& made, KeptFile& kept);
+bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, const NewFile& made,
+              KeptFile& kept);
 
 // Opens the report at path for comparing when it is still the file kept describes, of that
 // size and with no other name; kNoHandle otherwise. Never opens anything else.

@@ -46,7 +46,7 @@ void file_info_of(std::string_view path, FileInfo& info) {
   CloseHandle(h);
   if (!ok) return;
   info.kind = (got.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
-                                                                      : FileKind::kRegular;
+                                                                     : FileKind::kRegular;
   info.has_id = true;
   info.id = id_of(got);
   info.links = got.nNumberOfLinks;

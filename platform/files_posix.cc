@@ -132,8 +132,8 @@ NewFile new_file() {
   return {static_cast<std::uint32_t>(0666 & ~mask), static_cast<std::uint64_t>(geteuid())};
 }
 
-bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there,
-              const NewFile& made, KeptFile& kept) {
+bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, const NewFile& made,
+              KeptFile& kept) {
   if (there.kind != FileKind::kRegular || there.links != 1 || there.owner != made.owner ||
       there.mode != made.mode) {
     return false;
