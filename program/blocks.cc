@@ -80,6 +80,8 @@ void SourceBuilder::statement(std::span<Token> tokens) {
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
   if (!st_.uses.empty()) {
     std::vector<Use>& uses = blocks_[static_cast<std::size_t>(block)].uses;
+    if (out_callers_.empty() || out_callers_.back().caller != procedure)
+      out_callers_.push_back({use_count_, procedure});
     for (const NameUse& u : st_.uses)
       uses.push_back({tokens[u.token].id, use_count_++, u.line, u.call});
   }
@@ -181,7 +183,6 @@ void SourceBuilder::finish(ParsedSource& out) {
     std::uint32_t name;
     std::uint32_t order;
     int line;
-    int caller;
   };
   std::vector<NameUse> name_uses;
   auto name_of = [&](std::uint32_t spelling) {
@@ -222,7 +223,7 @@ void SourceBuilder::finish(ParsedSource& out) {
       if (d.block < 0) {
         r.value = name_of(use.spelling);
         if (!use.call) {
-          name_uses.push_back({r.value, use.order, use.line, block.caller});
+          name_uses.push_back({r.value, use.order, use.line});
           continue;
         }
         r.target = UseTarget::kProgramOrExternal;
@@ -270,12 +271,14 @@ void SourceBuilder::finish(ParsedSource& out) {
     NameUseWriter writer;
     for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
       const NameUse& u = name_uses[placed[k]];
-      at += writer.add(bytes.data() + at, u.order, u.line, u.caller);
+      at += writer.add(bytes.data() + at, u.order, u.line);
     }
     ends.push_back(at);
   }
   bytes.resize(at);
   out.name_uses.assign(std::move(bytes), std::move(ends));
+  out.callers = std::move(out_callers_);
+  out.callers.shrink_to_fit();
 
   out.procedures.reserve(procedures_.size());
   for (const Procedure& p : procedures_) {

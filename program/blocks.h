@@ -86,6 +86,7 @@ class SourceBuilder final : public StatementSink {
   std::vector<Procedure> procedures_;       // in heading order
   std::vector<Block> blocks_;               // in the order they open; block 0 is the source
   std::uint32_t use_count_ = 0;             // uses so far
+  std::vector<CallerRun> out_callers_;      // the procedure of the uses so far, as runs
   std::vector<Open> open_;                  // the open blocks and groups, innermost last
   std::vector<Label> labels_;               // the labels of the open ones
   std::vector<int> label_top_;              // per folded name: its innermost open label record

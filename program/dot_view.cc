@@ -56,7 +56,7 @@ void append_quoted(std::string& out, std::string_view text) {
     } else if (c == '&') {
       out += "&amp;";
       ++i;
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || c == 0x7F) {  // NOLINT(bugprone-branch-clone): shown as bad UTF-8 is
       out += kReplacement;
       ++i;
     } else if (const std::size_t n = utf8_length(text.substr(i)); n == 0) {

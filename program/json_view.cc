@@ -131,7 +131,7 @@ const char* boolean(bool b) {
 }
 
 void node(JsonOut& j, const Node& n, std::size_t index) {
-  j << "{\"id\": " << static_cast<long long>(index + 1) << ", \"name\": ";
+  j << "{\"id\": " << static_cast<long long>(index) + 1 << ", \"name\": ";
   j.string(n.name);
   if (n.kind == NodeKind::kExternal) {
     j << ", \"kind\": \"external\"}";
@@ -142,7 +142,7 @@ void node(JsonOut& j, const Node& n, std::size_t index) {
   if (n.parent < 0) {
     j << "null";
   } else {
-    j << static_cast<long long>(n.parent + 1);
+    j << static_cast<long long>(n.parent) + 1;
   }
   j << ", \"entries\": [";
   for (std::size_t e = 0; e < n.entries.size(); ++e) {
@@ -153,8 +153,8 @@ void node(JsonOut& j, const Node& n, std::size_t index) {
 }
 
 void call(JsonOut& j, const CallSite& c) {
-  j << "{\"from\": " << static_cast<long long>(c.from + 1)
-    << ", \"to\": " << static_cast<long long>(c.to + 1)
+  j << "{\"from\": " << static_cast<long long>(c.from) + 1
+    << ", \"to\": " << static_cast<long long>(c.to) + 1
     << ", \"source\": " << static_cast<long long>(c.source)
     << ", \"line\": " << static_cast<long long>(c.line) << ", \"kind\": \""
     << (c.kind == CallKind::kCall ? "call" : "function") << "\"}";
@@ -200,7 +200,7 @@ bool write_json(const Model& model, const Part& part, ByteSink& out) {
   j << "],\n \"roots\": [";
   for (std::size_t r = 0; r < part.roots.size(); ++r) {
     if (r) j << ", ";
-    j << static_cast<long long>(part.roots[r] + 1);
+    j << static_cast<long long>(part.roots[r]) + 1;
   }
   j << "]}\n";
   return j.flush();

@@ -242,6 +242,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       if (to < 0) continue;
       NameUseReader uses(src.name_uses[n]);
       while (uses.next(u)) {
+        u.caller = caller_of(src, u.order);
         const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
                              ? base[s] + u.caller
                              : -1;

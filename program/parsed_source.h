@@ -70,6 +70,12 @@ class PackedStrings {
   std::vector<std::size_t> ends_;  // where each ends in bytes_
 };
 
+// From the use of this order on (in source order), the uses belong to this procedure.
+struct CallerRun {
+  std::uint32_t from_order;  // the first use of the run
+  int caller;                // procedure index in the source, -1 for none
+};
+
 struct ParsedSource {
   Margins margins;                          // the columns read as source text
   std::vector<ParsedProcedure> procedures;  // in heading order
@@ -80,17 +86,32 @@ struct ParsedSource {
   // name (function references of names the source does not declare), encoded by
   // NameUseWriter, so that the linker passes over a name's uses with one lookup.
   PackedStrings name_uses;
+  std::vector<CallerRun> callers;  // the procedure of every use, as runs in source order
 };
 
-// Appends a use of one name to that name's stream: its order, line and caller, each as
-// the difference to its last use's (zigzag, 7-bit groups).
+// The procedure that the use of this order belongs to.
+inline int caller_of(const ParsedSource& src, std::uint32_t order) {
+  std::size_t lo = 0;
+  std::size_t hi = src.callers.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (src.callers[mid].from_order <= order)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? -1 : src.callers[lo - 1].caller;
+}
+
+// Appends a use of one name to that name's stream: its order and line, each as the
+// difference to its last use's (zigzag, 7-bit groups); its procedure is in the source's
+// caller runs.
 struct NameUseWriter {
   std::int64_t order = 0;                       // the last use's order
   std::int64_t line = 0;                        // the last use's line
-  std::int64_t caller = -1;                     // the last use's caller
-  static constexpr std::size_t kMaxBytes = 30;  // the most one use can take
+  static constexpr std::size_t kMaxBytes = 20;  // the most one use can take: two numbers
   // Writes the use at out; returns the bytes written.
-  std::size_t add(char* out, std::uint32_t use_order, int use_line, int use_caller);
+  std::size_t add(char* out, std::uint32_t use_order, int use_line);
 };
 
 // Reads a name's stream back.
@@ -221,15 +242,12 @@ class UseReader {
 
 namespace zekra::program {
 
-inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int use_line,
-                                      int use_caller) {
+inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int use_line) {
   std::size_t n = 0;
   use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_order) - order));
   use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_line) - line));
-  use_coding::put(out, n, use_coding::zigzag(static_cast<std::int64_t>(use_caller) - caller));
   order = use_order;
   line = use_line;
-  caller = use_caller;
   return n;
 }
 
@@ -237,10 +255,9 @@ inline bool NameUseReader::next(UseRecord& u) {
   if (at_ >= in_.size()) return false;
   last_.order += use_coding::unzigzag(use_coding::get(in_, at_));
   last_.line += use_coding::unzigzag(use_coding::get(in_, at_));
-  last_.caller += use_coding::unzigzag(use_coding::get(in_, at_));
   u.order = static_cast<std::uint32_t>(last_.order);
   u.line = static_cast<int>(last_.line);
-  u.caller = static_cast<int>(last_.caller);
+  u.caller = -1;  // see caller_of
   u.target = UseTarget::kProgramOnly;
   u.function = true;
   return true;
