@@ -48,8 +48,10 @@ void remove(const char* path);
 // What may_keep found out about a report already there, for open_kept to make sure that it
 // opens that very file.
 struct KeptFile {
-  std::uint64_t size;  // its size in bytes
-  FileId id;           // which file it is
+  std::uint64_t size;   // its size in bytes
+  FileId id;            // which file it is
+  std::uint32_t mode;   // its permission bits
+  std::uint64_t owner;  // its owner's number
 };
 
 // What a file this process creates is given: its permissions and its owner.
@@ -69,7 +71,8 @@ bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, c
               KeptFile& kept);
 
 // Opens the report at path for comparing when it is still the file kept describes, of that
-// size and with no other name; kNoHandle otherwise. Never opens anything else.
+// size, permissions and owner and with no other name; kNoHandle otherwise. Never opens
+// anything else.
 Handle open_kept(const char* path, const KeptFile& kept);
 
 // True, with id set, for the file open as h.

@@ -146,7 +146,7 @@ bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, c
     dir[dir_length] = '\0';
   }
   if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) return false;
-  kept = {there.size, there.id};
+  kept = {there.size, there.id, there.mode, there.owner};
   return true;
 }
 
@@ -159,7 +159,9 @@ Handle open_kept(const char* path, const KeptFile& kept) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
       static_cast<std::uint64_t>(st.st_dev) != kept.id.volume ||
       static_cast<std::uint64_t>(st.st_ino) != kept.id.index ||
-      static_cast<std::uint64_t>(st.st_size) != kept.size) {
+      static_cast<std::uint64_t>(st.st_size) != kept.size ||
+      static_cast<std::uint32_t>(st.st_mode & 07777) != kept.mode ||
+      static_cast<std::uint64_t>(st.st_uid) != kept.owner) {
     ::close(fd);
     return kNoHandle;
   }

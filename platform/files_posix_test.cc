@@ -289,6 +289,47 @@ TEST_F(FilesTest, UnchangedReportIsLeftAsItIs) {
   }
 }
 
+// The file loop looks at the report path before it analyses the source; what changes at
+// the path in between is found when the report is closed, and the report is replaced.
+TEST_F(FilesTest, ChangeAfterTheLookReplacesTheReport) {
+  const std::string bytes = report_bytes(false);
+  const Before cases[] = {
+      {"nothing", [] {}, true},
+      {"other permissions",
+       [&] { fs::permissions(dir_ / "A.ZKT", fs::perms::owner_read | fs::perms::owner_write); },
+       false},
+      {"a second name", [&] { fs::create_hard_link(dir_ / "A.ZKT", dir_ / "HARD"); }, false},
+      {"another file",  // the one looked at is kept alive, so that its number is not reused
+       [&] {
+         fs::rename(dir_ / "A.ZKT", dir_ / "OLD");
+         put("A.ZKT", bytes);
+       },
+       false},
+  };
+  for (const Before& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"A.ZKT", "HARD", "OLD"}) fs::remove(dir_ / name);
+    put("A.ZKT", bytes);
+    FileInfo there;
+    file_info_of(path("A.ZKT"), there);
+    c.lay();
+    const ino_t before = lstat_of("A.ZKT").st_ino;
+
+    ReportFile r;
+    ASSERT_TRUE(r.create(path("A.ZKT"), there));
+    ASSERT_TRUE(r.write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(r.close());
+    EXPECT_EQ(get("A.ZKT"), bytes);
+    EXPECT_EQ(lstat_of("A.ZKT").st_ino == before, c.kept);
+    EXPECT_EQ(lstat_of("A.ZKT").st_mode & 0777, 0644u);
+    // The file put in place is known without a further look at the path.
+    FileId placed, now;
+    ASSERT_TRUE(r.placed(placed));
+    ASSERT_TRUE(file_id_of(path("A.ZKT"), now));
+    EXPECT_EQ(placed, now);
+  }
+}
+
 TEST_F(FilesTest, EmptyReportOverAnEmptyFileIsLeftAsItIs) {
   put("E.ZKT", "");
   const ino_t ino = lstat_of("E.ZKT").st_ino;
