@@ -96,7 +96,7 @@ def tree_faults(before, after, created=None, may_change=()):
     faults = ["%s: a temporary file left behind" % p for p in left]
     want = dict(before)
     want.update(created or {})
-    for path in sorted(set(want) | set(after) - set(left)):
+    for path in sorted((set(want) | set(after)) - set(left)):
         got, exp = after.get(path), want.get(path)
         if path in may_change:
             if got is not None and got[0] != "file":
@@ -111,6 +111,14 @@ def tree_faults(before, after, created=None, may_change=()):
         elif got != exp:
             faults.append("%s: mode %o, expected %o" % (path, got[2], exp[2]))
     return faults
+
+
+def check_tree(before, after, created=None, may_change=()):
+    """Raises AssertionError naming every fault tree_faults finds."""
+    faults = tree_faults(before, after, created, may_change)
+    if faults:
+        raise AssertionError("the run's directory afterwards:\n  "
+                             + "\n  ".join(f.replace("\n", "\n    ") for f in faults))
 
 
 @contextlib.contextmanager

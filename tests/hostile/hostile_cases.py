@@ -222,10 +222,7 @@ def check_console(case, out):
 def check_files(before, after, case):
     created = {path: ("file", content, harness.NEW_FILE_MODE)
                for path, content in case.created.items()}
-    faults = harness.tree_faults(before, after, created=created)
-    if faults:
-        raise AssertionError("the run's directory afterwards:\n  "
-                             + "\n  ".join(f.replace("\n", "\n    ") for f in faults))
+    harness.check_tree(before, after, created=created)
 
 
 def run_case(case, zekra):

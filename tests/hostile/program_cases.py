@@ -50,11 +50,8 @@ class Zekra:
                 raise AssertionError("standard error line without 'zekra: ': %r" % line[:200])
         if proc.stderr and not proc.stderr.endswith(b"\n"):
             raise AssertionError("standard error does not end with a line end")
-        faults = harness.tree_faults(before, harness.snapshot(self.root),
-                                     may_change=[output] if output else [])
-        if faults:
-            raise AssertionError("the run's directory afterwards:\n  "
-                                 + "\n  ".join(f.replace("\n", "\n    ") for f in faults))
+        harness.check_tree(before, harness.snapshot(self.root),
+                           may_change=[output] if output else [])
         return proc
 
 
