@@ -18,8 +18,9 @@ in a hundred changed (untimed) before each run. Then everything written so far i
 the disk (untimed), so that no timed run pays for an earlier one's writeback. Figure 7 is
 the program form: its text view against its own JSON view of the same sources, in one run.
 Figure 8 is the program form's JSON view of a whole program, with one job and with the
-default jobs, over the corpus and over a lower-case free-form corpus of about its size,
-against grep -c -F over the same files.
+default jobs, over the corpus, over a lower-case free-form corpus of about its size and
+over 7,000 small free-form sources of about 80 MB in all, against grep -c -F over the same
+files.
 Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
@@ -288,18 +289,24 @@ def main():
             program.append((what, lines, measure(input_size(path), z, f, runs)))
 
         # Figure 8: the program form's JSON view of a whole program, with one job and with the
-        # default jobs, over the corpus of figure 1 and over a lower-case free-form corpus of
-        # about the same size (it has no sequence numbers, so it takes more files), each
-        # against grep -c -F over the same files.
+        # default jobs, over the corpus of figure 1, over a lower-case free-form corpus of
+        # about the same size (it has no sequence numbers, so it takes more files), and over
+        # the many small free-form sources of a large system (7,000 files, about 80 MB), each
+        # against grep -c -F over the same files. The default jobs are one per processor,
+        # stated in the row.
         free = generate(work, "free-%d" % sc(2430), "free", sc(2430))
+        multics = generate(work, "multics-%d" % sc(7000), "multics", sc(7000))
         json_out = os.path.join(work, "program.json")
+        default_jobs = os.cpu_count() or 0
         whole_program = []
-        for what, path, word in (("corpus", corpus_path, " CALL "), ("free form", free, " call ")):
+        for what, path, word in (("corpus", corpus_path, " CALL "), ("free form", free, " call "),
+                                 ("multics-sized", multics, " call ")):
             grep = [Step(["grep", "-c", "-F", word] + sources(path), path,
                          stdout=os.path.join(work, "grep-counts.txt"))]
             for jobs in (["-j", "1"], []):
                 z = [Step([zekra, "--format=json"] + jobs + ["."], path, stdout=json_out)]
-                whole_program.append(("%s, json, %s" % (what, "-j 1" if jobs else "default jobs"),
+                how = "-j 1" if jobs else "default jobs (%d)" % default_jobs
+                whole_program.append(("%s, json, %s" % (what, how),
                                       measure(input_size(path), z, grep, runs)))
 
         mb = lambda r: r.bytes / 1e6
