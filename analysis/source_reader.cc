@@ -58,18 +58,26 @@ std::size_t ordinary_run(const char* p, std::size_t n) {
   return n;
 }
 
-// The bytes that the pass over keyword-free lines stops at, eight at a time: a byte below
-// 0x20 (line end, tab, carriage return, end of file, or another control byte) or the first
-// byte of a pair "LL" or "OC". The pairs need the byte after the eight.
-constexpr std::size_t kStep = words::kWordBytes;
+// The bytes that the pass over keyword-free lines stops at, sixteen at a time as two
+// words: a byte below 0x20 (line end, tab, carriage return, end of file, or another control
+// byte) or the first byte of a pair "LL" or "OC". The pairs need the byte after the sixteen.
+constexpr std::size_t kStep = 2 * words::kWordBytes;
 
-// The index of the first stop byte of p[0..8), or 8 when there is none.
+// The index of the first stop byte of p[0..16), or 16 when there is none. The flags are
+// formed byte by byte in a plain loop of fixed length, which compilers turn into vector
+// instructions where the machine has them, and are then read as two words.
 std::size_t first_stop(const char* p) {
   using namespace words;
-  const Word x = load(p), y = load(p + 1);
-  const Word stop =
-      bytes_below_space(x) | pairs_equal(x, y, 'L', 'L') | pairs_equal(x, y, 'O', 'C');
-  return stop == 0 ? kStep : first_flagged(stop);
+  unsigned char flag[kStep];
+  for (std::size_t i = 0; i < kStep; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    const unsigned char d = static_cast<unsigned char>(p[i + 1]);
+    flag[i] = (c < 0x20) | ((c == 'L') & (d == 'L')) | ((c == 'O') & (d == 'C'));
+  }
+  const Word a = load(reinterpret_cast<const char*>(flag));
+  const Word b = load(reinterpret_cast<const char*>(flag) + kWordBytes);
+  if ((a | b) == 0) return kStep;
+  return a != 0 ? first_flagged(a) : kWordBytes + first_flagged(b);
 }
 
 // Refills the buffer; false when no byte is left.

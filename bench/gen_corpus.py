@@ -11,6 +11,9 @@ seeded per file, and only its random() method is used, whose sequence is fixed f
   gen_corpus.py free   DIR COUNT   COUNT sources of the corpus's shape and size written as
                                    today's code is: lower case, free form, several statements
                                    on a line, $ in names, function references
+  gen_corpus.py multics DIR COUNT  COUNT sources of the free kind's shape, about 11 KB each:
+                                   7,000 come to about 80 MB, the size of a large system
+                                   written in PL/I
 
 Every source of a kind is a function of its number alone, so the first 1,000 sources of a
 corpus of 4,000 are the sources of a corpus of 1,000.
@@ -223,9 +226,9 @@ def plan_calls(s, names, n_calls, distinct, cap):
     return plans
 
 
-def module_source(index, free=False):
+def module_source(index, free=False, scale=1):
     """A source of the corpus: a main procedure and internal ones, about 50 KB on average,
-    now and then a long one. In free form it has no sequence numbers."""
+    now and then a long one; scale sizes it. In free form it has no sequence numbers."""
     s = Source(Random(1000003 * index + 17))
     if free:
         s.seq = False
@@ -233,9 +236,12 @@ def module_source(index, free=False):
     target = 4000 + int(120000 * u * u)
     if s.chance(0.01):
         target = 300000 + s.below(400000)
+    if scale != 1:
+        target = int(target * scale)
     nprocs = max(2, round(target / 15000))
     lines_total = target / 44
-    calls_total = max(nprocs * 10, int(lines_total / 20))
+    # At least ten calls a procedure, fewer in the smaller sources of a scaled corpus.
+    calls_total = max(nprocs * min(10, max(3, int(25 * scale))), int(lines_total / 20))
     names = ["%s%s%02d" % (s.pick(VERBS), s.pick(NOUNS), k) for k in range(nprocs)]
     n_calls = [max(3, int(calls_total / nprocs * (0.5 + s.r.random()))) for _ in range(nprocs)]
     distinct = [max(1, int(n * (0.35 + 0.4 * s.r.random()))) for n in n_calls]
@@ -247,7 +253,7 @@ def module_source(index, free=False):
     return s.data()
 
 
-def free_source(index):
+def free_source(index, scale=1):
     """The corpus source of that number as today's code is written: lower case, free form,
     "procedure" spelt out now and then, several statements on a line, "$" for "_" in the
     names of half the files, headings in column 1 in half of them, and a call in four a
@@ -255,7 +261,7 @@ def free_source(index):
     r = Random(4099 * index + 11)
     dollar = r.random() < 0.5
     column1 = r.random() < 0.5
-    text = module_source(index, free=True).decode("ascii").lower()
+    text = module_source(index, free=True, scale=scale).decode("ascii").lower()
     if dollar:
         text = text.replace("_", "$")
     out = []
@@ -276,6 +282,15 @@ def free_source(index):
         else:
             out.append((body, end))
     return "".join(b + e for b, e in out).encode("ascii")
+
+
+# The size of a multics source against a free one: 7,000 of them come to about 80 MB.
+MULTICS_SCALE = 0.23
+
+
+def multics_source(index):
+    """A free-form source of a large system's many small ones."""
+    return free_source(index, scale=MULTICS_SCALE)
 
 
 def small_source(index):
@@ -344,7 +359,7 @@ def write(path, data):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("corpus", "small", "deep", "full", "free"):
+    if len(argv) < 3 or argv[1] not in ("corpus", "small", "deep", "full", "free", "multics"):
         sys.stderr.write(__doc__)
         return 2
     kind, out = argv[1], argv[2]
@@ -354,7 +369,8 @@ def main(argv):
         write(os.path.join(out, "DEEP.PLI"), deep_source())
         return 0
     make = {"corpus": (module_source, "PGM%05d.PLI"), "small": (small_source, "S%05d.PLI"),
-            "full": (full_source, "FULL%02d.PLI"), "free": (free_source, "pgm%05d.pli")}[kind]
+            "full": (full_source, "FULL%02d.PLI"), "free": (free_source, "pgm%05d.pli"),
+            "multics": (multics_source, "seg%05d.pli")}[kind]
     for i in range(count):
         write(os.path.join(out, make[1] % i), make[0](i))
     return 0

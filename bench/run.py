@@ -3,6 +3,7 @@
 the corpora, times every figure against its floor on the same files, and prints one table.
 
   python3 bench/run.py [--runs N] [--work DIR] [--build DIR] [--scale F] [--keep]
+                       [--compare ZEKRA]
 
 Each figure is the median of N runs (7 by default, 5 at least) of zekra and of its floor,
 taken in turns after one warm-up run of each, so that both read from the page cache. The
@@ -17,11 +18,14 @@ in a hundred changed (untimed) before each run. Then everything written so far i
 the disk (untimed), so that no timed run pays for an earlier one's writeback. Figure 7 is
 the program form: its text view against its own JSON view of the same sources, in one run.
 Figure 8 is the program form's JSON view of a whole program, with one job and with the
-default jobs, over the corpus and over a lower-case free-form corpus of about its size,
-against grep -c -F over the same files.
+default jobs, over the corpus, over a lower-case free-form corpus of about its size and
+over 7,000 small free-form sources of about 80 MB in all, against grep -c -F over the same
+files.
 Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
+With --compare ZEKRA (another build's binary, an earlier one say) figures 1 and 6 are also
+timed for that binary in turns with this build's, and a second table gives their ratios.
 A benchmark is not a test: it prints its figures and always exits 0 once it has run.
 """
 
@@ -189,6 +193,8 @@ def main():
     ap.add_argument("--scale", type=float, default=1.0,
                     help="fraction of the corpus sizes, for a quick look (default 1)")
     ap.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    ap.add_argument("--compare", metavar="ZEKRA",
+                    help="another zekra binary to time against this build in figures 1 and 6")
     opt = ap.parse_args()
     runs = max(5, opt.runs) if opt.scale >= 1 else max(1, opt.runs)
 
@@ -220,6 +226,22 @@ def main():
                                                       before=changes)], grep, runs)
         finally:
             changes.undo()
+
+        # The same figures, this build in turns with the one to compare with.
+        compared = []
+        if opt.compare:
+            other = os.path.abspath(opt.compare)
+            size = input_size(path)
+            for what, before in (("corpus, /T", remove_reports(path)), ("re-run, unchanged", None),
+                                 ("re-run, %d changed" % len(changes.paths), changes)):
+                try:
+                    compared.append((what, measure(
+                        size, [Step([zekra, "*.PLI", "/T"], path, before=before)],
+                        [Step([other, "*.PLI", "/T"], path, before=before)], runs)))
+                finally:
+                    changes.undo()
+            # The last of them leaves reports of this build for the figures after.
+            run_once([zekra, "*.PLI", "/T"], path)
 
         # Figure 2: many small sources, against cp of the same files into an empty directory.
         small = generate(work, "small-%d" % sc(10000), "small", sc(10000))
@@ -267,18 +289,24 @@ def main():
             program.append((what, lines, measure(input_size(path), z, f, runs)))
 
         # Figure 8: the program form's JSON view of a whole program, with one job and with the
-        # default jobs, over the corpus of figure 1 and over a lower-case free-form corpus of
-        # about the same size (it has no sequence numbers, so it takes more files), each
-        # against grep -c -F over the same files.
+        # default jobs, over the corpus of figure 1, over a lower-case free-form corpus of
+        # about the same size (it has no sequence numbers, so it takes more files), and over
+        # the many small free-form sources of a large system (7,000 files, about 80 MB), each
+        # against grep -c -F over the same files. The default jobs are one per processor,
+        # stated in the row.
         free = generate(work, "free-%d" % sc(2430), "free", sc(2430))
+        multics = generate(work, "multics-%d" % sc(7000), "multics", sc(7000))
         json_out = os.path.join(work, "program.json")
+        default_jobs = os.cpu_count() or 0
         whole_program = []
-        for what, path, word in (("corpus", corpus_path, " CALL "), ("free form", free, " call ")):
+        for what, path, word in (("corpus", corpus_path, " CALL "), ("free form", free, " call "),
+                                 ("multics-sized", multics, " call ")):
             grep = [Step(["grep", "-c", "-F", word] + sources(path), path,
                          stdout=os.path.join(work, "grep-counts.txt"))]
             for jobs in (["-j", "1"], []):
                 z = [Step([zekra, "--format=json"] + jobs + ["."], path, stdout=json_out)]
-                whole_program.append(("%s, json, %s" % (what, "-j 1" if jobs else "default jobs"),
+                how = "-j 1" if jobs else "default jobs (%d)" % default_jobs
+                whole_program.append(("%s, json, %s" % (what, how),
                                       measure(input_size(path), z, grep, runs)))
 
         mb = lambda r: r.bytes / 1e6
@@ -337,6 +365,16 @@ def main():
         print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
         for r in rows:
             print(line(r))
+        if compared:
+            head = ("fig", "what", "this s", "compared s", "ratio", "cpu ratio")
+            rows = [("1" if w.startswith("corpus") else "6", w, "%.3f" % r.zw, "%.3f" % r.fw,
+                     "%.2f" % (r.zw / r.fw), "%.2f" % (r.zc / r.fc)) for w, r in compared]
+            widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+            print("\nthis build against %s, in turns over the same files:" % opt.compare)
+            print(line(head))
+            print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+            for r in rows:
+                print(line(r))
     finally:
         if os.path.exists(RSS_FILE):
             os.unlink(RSS_FILE)

@@ -33,18 +33,19 @@ void skip_source(ProgramState& p, std::string_view why, std::string_view path) {
   p.return_status = 2;
 }
 
-// True when path is one this run wrote a report to: the same bytes, or the same file.
-bool already_written(const WrittenReports& w, std::string_view path) {
+// True when path, of which there tells, is one this run wrote a report to: the same bytes,
+// or the same file.
+bool already_written(const WrittenReports& w, std::string_view path, const FileInfo& there) {
   if (w.paths.empty()) return false;
   if (w.paths.count(std::string(path)) != 0) return true;
-  FileId id;
-  return file_id_of(path, id) && w.files.count(id) != 0;
+  return there.has_id && w.files.count(there.id) != 0;
 }
 
-void note_written(WrittenReports& w, std::string_view path) {
+// Notes the report just put at path, and the file it is there.
+void note_written(WrittenReports& w, std::string_view path, const ReportFile& report) {
   w.paths.emplace(path);
   FileId id;
-  if (file_id_of(path, id)) w.files.insert(id);
+  if (report.placed(id)) w.files.insert(id);
 }
 
 }  // namespace
@@ -124,11 +125,14 @@ void process_files(ProgramState& p) {
       continue;
     }
     form_report_path(f, p.cmd.target_dir);
-    if (p.source_file.is_same_file(f.report_path.text())) {
+    // One look at the report path serves every check below and the report's own.
+    FileInfo report_there;
+    file_info_of(f.report_path.text(), report_there);
+    if (p.source_file.is_same_file(f.report_path.text(), report_there)) {
       skip_source(p, " >>> Report File would replace its source (", f.source_path.text());
       continue;
     }
-    if (already_written(p.written, f.report_path.text())) {
+    if (already_written(p.written, f.report_path.text(), report_there)) {
       skip_source(p, " >>> Report File already written in this run (", f.report_path.text());
       continue;
     }
@@ -138,7 +142,7 @@ void process_files(ProgramState& p) {
     p.scan.cur_proc.fill();
     scan_source(p.reader, p.scan, p.link_tbl, p.hide_tbl, p.console);
 
-    if (!p.report_file.create(f.report_path.text())) {
+    if (!p.report_file.create(f.report_path.text(), report_there)) {
       show_report_error(p);
       return;
     }
@@ -159,7 +163,7 @@ void process_files(ProgramState& p) {
       show_report_error(p);
       return;
     }
-    note_written(p.written, f.report_path.text());
+    note_written(p.written, f.report_path.text(), p.report_file);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_id.h"
+
 namespace zekra::file_calls {
 
 using Handle = std::intptr_t;  // a descriptor, or a system handle held as a number
@@ -46,9 +48,10 @@ void remove(const char* path);
 // What may_keep found out about a report already there, for open_kept to make sure that it
 // opens that very file.
 struct KeptFile {
-  std::uint64_t size;    // its size in bytes
-  std::uint64_t device;  // the file system it is on
-  std::uint64_t number;  // its number there
+  std::uint64_t size;   // its size in bytes
+  FileId id;            // which file it is
+  std::uint32_t mode;   // its permission bits
+  std::uint64_t owner;  // its owner's number
 };
 
 // What a file this process creates is given: its permissions and its owner.
@@ -60,14 +63,20 @@ struct NewFile {
 // Asks the system what a new file is given now.
 NewFile new_file();
 
-// True, with kept filled in, when the report at path may be left as it is: a file of its own
-// (not reached through a link, no other name) that has what a new report would be given
-// (made) and that could be replaced. dir_length is directory_length(path).
-bool may_keep(const char* path, std::size_t dir_length, const NewFile& made, KeptFile& kept);
+// True, with kept filled in, when the report at path, of which there tells, may be left as
+// it is: a file of its own (not reached through a link, no other name) that has what a new
+// report would be given (made) and that could be replaced. dir_length is
+// directory_length(path).
+bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, const NewFile& made,
+              KeptFile& kept);
 
 // Opens the report at path for comparing when it is still the file kept describes, of that
-// size and with no other name; kNoHandle otherwise. Never opens anything else.
+// size, permissions and owner and with no other name; kNoHandle otherwise. Never opens
+// anything else.
 Handle open_kept(const char* path, const KeptFile& kept);
+
+// True, with id set, for the file open as h.
+bool identify(Handle h, FileId& id);
 
 // Sets the modification time of the file open as h to now; false on failure.
 bool touch(Handle h);

@@ -44,7 +44,21 @@ void fc::remove_unfinished_report() {
   }
 }
 
+bool SourceFile::is_same_file(std::string_view path, const FileInfo& there) const {
+  char other[kPathCapacity];
+  if (!fc::copy_path(path, other)) return false;
+  if (std::strcmp(other, path_) == 0) return true;
+  // Names that differ (links, case, separators, form) may still name the same file.
+  return is_open() && has_id_ && there.has_id && there.id == id_;
+}
+
 bool ReportFile::create(std::string_view path) {
+  FileInfo there;
+  file_info_of(path, there);
+  return create(path, there);
+}
+
+bool ReportFile::create(std::string_view path, const FileInfo& there) {
   abandon();
   error_ = 0;
   written_ = 0;
@@ -59,7 +73,7 @@ bool ReportFile::create(std::string_view path) {
   }
   // A report that may stay as it is needs no temporary file until its bytes differ; any
   // other is begun on disk at once, so that a directory that takes no file fails here.
-  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), new_file_, kept_file_);
+  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), there, new_file_, kept_file_);
   if (may_keep_ || make_temp()) return true;
   open_ = false;
   return false;
@@ -171,6 +185,8 @@ bool ReportFile::close() {
     end_kept();
     end_temp();
     len_ = 0;
+    placed_ = true;
+    placed_id_ = kept_file_.id;
     return true;
   }
   may_keep_ = false;
@@ -178,6 +194,8 @@ bool ReportFile::close() {
   bool ok = error_ == 0 && flush();
   const fc::Handle h = temp_;
   temp_ = fc::kNoHandle;
+  // The file is known by its handle now, so that nothing looks the path up once it is there.
+  const bool known = ok && h != fc::kNoHandle && fc::identify(h, placed_id_);
   int close_error = 0;
   if (h != fc::kNoHandle && !fc::close(h, close_error) && ok) {
     error_ = close_error;
@@ -188,14 +206,21 @@ bool ReportFile::close() {
   if (ok) {
     temp_path_[0] = '\0';
     retract_temp();
+    placed_ = known;
   } else {
     end_temp();
   }
   return ok;
 }
 
+bool ReportFile::placed(FileId& id) const {
+  if (placed_) id = placed_id_;
+  return placed_;
+}
+
 void ReportFile::abandon() {
   open_ = false;
+  placed_ = false;
   may_keep_ = false;
   len_ = 0;
   end_kept();

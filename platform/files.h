@@ -7,6 +7,7 @@
 
 #include "io/byte_io.h"
 #include "platform/file_calls.h"
+#include "platform/file_id.h"
 
 namespace zekra {
 
@@ -26,11 +27,14 @@ class SourceFile final : public ByteSource {
   long read(char* buf, std::size_t cap) override;
   void close();
   bool is_open() const { return fd_ >= 0; }
-  // True when path names this very file (the same path or the same file on disk).
-  bool is_same_file(std::string_view path) const;
+  // True when path, of which there tells, names this very file (the same path or the same
+  // file on disk).
+  bool is_same_file(std::string_view path, const FileInfo& there) const;
 
  private:
   int fd_ = -1;                    // the open file, -1 when none
+  bool has_id_ = false;            // id_ is known
+  FileId id_{};                    // which file on disk it is
   char path_[kPathCapacity] = {};  // the path it was opened by, NUL-ended
 };
 
@@ -44,11 +48,16 @@ class ReportFile final : public ByteSink {
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile() { abandon(); }
 
-  // Starts a report to be named path; false when it cannot be written there.
+  // Starts a report to be named path, of which there tells what is at it now; false when it
+  // cannot be written there.
+  bool create(std::string_view path, const FileInfo& there);
+  // The same, looking at the path first.
   bool create(std::string_view path);
   bool write(const char* data, std::size_t n) override;
   // Puts the complete report in place; false on failure, with no temporary file left.
   bool close();
+  // True, with id set, when the last close put a report in place: the file it is.
+  bool placed(FileId& id) const;
   // Drops a report that will not be completed; the earlier one stays as it was.
   void abandon();
   bool is_open() const { return open_; }
@@ -77,6 +86,8 @@ class ReportFile final : public ByteSink {
   bool new_file_known_ = false;         // new_file_ has been asked
   file_calls::KeptFile kept_file_{};    // which file that is, and its size
   std::uint64_t written_ = 0;           // bytes handed to the temporary file so far
+  bool placed_ = false;                 // the last close put a report in place ...
+  FileId placed_id_{};                  // ... and this is the file it is
   std::size_t len_ = 0;                 // bytes in buf_
   char path_[kPathCapacity] = {};       // the report's path as the system takes it
   char temp_path_[kPathCapacity] = {};  // the temporary file's path, once made

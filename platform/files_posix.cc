@@ -42,6 +42,8 @@ void SourceFile::open(std::string_view path, char status[2]) {
   }
   fcntl(fd, F_SETFL, 0);  // O_NONBLOCK off: it is the only status flag the open set
   fd_ = fd;
+  has_id_ = true;
+  id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status[0] = status[1] = '0';
 }
 
@@ -52,15 +54,7 @@ long SourceFile::read(char* buf, std::size_t cap) {
 void SourceFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-}
-
-bool SourceFile::is_same_file(std::string_view path) const {
-  char other[kPathCapacity];
-  if (!file_calls::copy_path(path, other)) return false;
-  if (std::strcmp(other, path_) == 0) return true;
-  struct stat a, b;
-  return fd_ >= 0 && fstat(fd_, &a) == 0 && stat(other, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  has_id_ = false;
 }
 
 namespace file_calls {
@@ -138,10 +132,10 @@ NewFile new_file() {
   return {static_cast<std::uint32_t>(0666 & ~mask), static_cast<std::uint64_t>(geteuid())};
 }
 
-bool may_keep(const char* path, std::size_t dir_length, const NewFile& made, KeptFile& kept) {
-  struct stat st;
-  if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_nlink != 1 || st.st_uid != made.owner || (st.st_mode & 07777) != made.mode) {
+bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, const NewFile& made,
+              KeptFile& kept) {
+  if (there.kind != FileKind::kRegular || there.links != 1 || there.owner != made.owner ||
+      there.mode != made.mode) {
     return false;
   }
   // The directory must take the temporary file that a changed report needs, as it would
@@ -152,8 +146,7 @@ bool may_keep(const char* path, std::size_t dir_length, const NewFile& made, Kep
     dir[dir_length] = '\0';
   }
   if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) return false;
-  kept = {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino)};
+  kept = {there.size, there.id, there.mode, there.owner};
   return true;
 }
 
@@ -164,13 +157,22 @@ Handle open_kept(const char* path, const KeptFile& kept) {
   if (fd < 0) return kNoHandle;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-      static_cast<std::uint64_t>(st.st_dev) != kept.device ||
-      static_cast<std::uint64_t>(st.st_ino) != kept.number ||
-      static_cast<std::uint64_t>(st.st_size) != kept.size) {
+      static_cast<std::uint64_t>(st.st_dev) != kept.id.volume ||
+      static_cast<std::uint64_t>(st.st_ino) != kept.id.index ||
+      static_cast<std::uint64_t>(st.st_size) != kept.size ||
+      static_cast<std::uint32_t>(st.st_mode & 07777) != kept.mode ||
+      static_cast<std::uint64_t>(st.st_uid) != kept.owner) {
     ::close(fd);
     return kNoHandle;
   }
   return fd;
+}
+
+bool identify(Handle h, FileId& id) {
+  struct stat st;
+  if (fstat(static_cast<int>(h), &st) != 0) return false;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
 }
 
 bool touch(Handle h) {

@@ -24,6 +24,13 @@
 namespace zekra {
 namespace {
 
+// The same-file check as the file loop makes it, after its one look at the path.
+bool same_file(const SourceFile& f, const std::string& p) {
+  FileInfo there;
+  file_info_of(p, there);
+  return f.is_same_file(p, there);
+}
+
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
@@ -151,13 +158,55 @@ TEST_F(FilesTest, SameFileCheck) {
   fs::create_hard_link(dir_ / "A.PLI", dir_ / "HARD");
   SourceFile f;
   ASSERT_EQ(status_of(f, path("A.PLI")), "00");
-  EXPECT_TRUE(f.is_same_file(path("A.PLI")));
-  EXPECT_TRUE(f.is_same_file(dir_.string() + "\\A.PLI"));
-  EXPECT_TRUE(f.is_same_file(path("LINK")));
-  EXPECT_TRUE(f.is_same_file(path("HARD")));
-  EXPECT_TRUE(f.is_same_file(path("./A.PLI")));
-  EXPECT_FALSE(f.is_same_file(path("B.PLI")));
-  EXPECT_FALSE(f.is_same_file(path("A.ZKT")));
+  EXPECT_TRUE(same_file(f, path("A.PLI")));
+  EXPECT_TRUE(same_file(f, dir_.string() + "\\A.PLI"));
+  EXPECT_TRUE(same_file(f, path("LINK")));
+  EXPECT_TRUE(same_file(f, path("HARD")));
+  EXPECT_TRUE(same_file(f, path("./A.PLI")));
+  EXPECT_FALSE(same_file(f, path("B.PLI")));
+  EXPECT_FALSE(same_file(f, path("A.ZKT")));
+}
+
+TEST_F(FilesTest, OneLookAtAPath) {
+  put("A.PLI", "12345");
+  fs::create_hard_link(dir_ / "A.PLI", dir_ / "HARD");
+  fs::create_directory(dir_ / "DIR");
+  fs::create_symlink(dir_ / "A.PLI", dir_ / "LINK");
+  fs::create_symlink(dir_ / "NONE", dir_ / "DANGLING");
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0644), 0);
+  FileId a;
+  ASSERT_TRUE(file_id_of(path("A.PLI"), a));
+  const struct {
+    const char* name;  // the path looked at
+    FileKind kind;     // what it names itself
+    bool has_id;       // a file is reached
+    bool is_a;         // ... and it is A.PLI
+    std::uint64_t links;
+  } cases[] = {
+      {"A.PLI", FileKind::kRegular, true, true, 2},
+      {"LINK", FileKind::kLink, true, true, 1},
+      {"DANGLING", FileKind::kLink, false, false, 1},
+      {"DIR", FileKind::kDirectory, true, false, 2},
+      {"FIFO", FileKind::kOther, true, false, 1},
+      {"NONE", FileKind::kNone, false, false, 0},
+      {"NONE/A.ZKT", FileKind::kNone, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    FileInfo info;
+    file_info_of(path(c.name), info);
+    EXPECT_EQ(info.kind, c.kind) << c.name;
+    EXPECT_EQ(info.has_id, c.has_id) << c.name;
+    EXPECT_EQ(info.has_id && info.id == a, c.is_a) << c.name;
+    EXPECT_EQ(info.links, c.links) << c.name;
+  }
+  // The mode, owner and size are the path's own, not a link target's; "\\" is taken as "/".
+  FileInfo info;
+  file_info_of(dir_.string() + "\\A.PLI", info);
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_EQ(info.mode, 0644u);
+  EXPECT_EQ(info.owner, static_cast<std::uint64_t>(geteuid()));
+  file_info_of(path("LINK"), info);
+  EXPECT_EQ(info.size, static_cast<std::uint64_t>(lstat_of("LINK").st_size));
 }
 
 TEST_F(FilesTest, ReportAppearsOnlyWhenClosed) {
@@ -237,6 +286,47 @@ TEST_F(FilesTest, UnchangedReportIsLeftAsItIs) {
       EXPECT_GT(after.st_mtime, kOldTime);  // new or touched: the time of this run
       EXPECT_EQ(after.st_mode & 0777, 0644u);
     }
+  }
+}
+
+// The file loop looks at the report path before it analyses the source; what changes at
+// the path in between is found when the report is closed, and the report is replaced.
+TEST_F(FilesTest, ChangeAfterTheLookReplacesTheReport) {
+  const std::string bytes = report_bytes(false);
+  const Before cases[] = {
+      {"nothing", [] {}, true},
+      {"other permissions",
+       [&] { fs::permissions(dir_ / "A.ZKT", fs::perms::owner_read | fs::perms::owner_write); },
+       false},
+      {"a second name", [&] { fs::create_hard_link(dir_ / "A.ZKT", dir_ / "HARD"); }, false},
+      {"another file",  // the one looked at is kept alive, so that its number is not reused
+       [&] {
+         fs::rename(dir_ / "A.ZKT", dir_ / "OLD");
+         put("A.ZKT", bytes);
+       },
+       false},
+  };
+  for (const Before& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"A.ZKT", "HARD", "OLD"}) fs::remove(dir_ / name);
+    put("A.ZKT", bytes);
+    FileInfo there;
+    file_info_of(path("A.ZKT"), there);
+    c.lay();
+    const ino_t before = lstat_of("A.ZKT").st_ino;
+
+    ReportFile r;
+    ASSERT_TRUE(r.create(path("A.ZKT"), there));
+    ASSERT_TRUE(r.write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(r.close());
+    EXPECT_EQ(get("A.ZKT"), bytes);
+    EXPECT_EQ(lstat_of("A.ZKT").st_ino == before, c.kept);
+    EXPECT_EQ(lstat_of("A.ZKT").st_mode & 0777, 0644u);
+    // The file put in place is known without a further look at the path.
+    FileId placed, now;
+    ASSERT_TRUE(r.placed(placed));
+    ASSERT_TRUE(file_id_of(path("A.ZKT"), now));
+    EXPECT_EQ(placed, now);
   }
 }
 

@@ -32,11 +32,13 @@ int adopt(HANDLE h, int flags) {
   return fd;
 }
 
-bool same_file(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION x, y;
-  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
+// The identity of the file open as h; false when the system does not tell it.
+bool id_of(HANDLE h, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION x;
+  if (!GetFileInformationByHandle(h, &x)) return false;
+  id.volume = x.dwVolumeSerialNumber;
+  id.index = (static_cast<std::uint64_t>(x.nFileIndexHigh) << 32) | x.nFileIndexLow;
+  return true;
 }
 
 }  // namespace
@@ -64,6 +66,7 @@ void SourceFile::open(std::string_view path, char status[2]) {
     CloseHandle(h);
     return;
   }
+  has_id_ = id_of(h, id_);
   fd_ = adopt(h, _O_RDONLY);
   if (fd_ >= 0) status[0] = status[1] = '0';
 }
@@ -75,20 +78,7 @@ long SourceFile::read(char* buf, std::size_t cap) {
 void SourceFile::close() {
   if (fd_ >= 0) _close(fd_);
   fd_ = -1;
-}
-
-bool SourceFile::is_same_file(std::string_view path) const {
-  char other[kPathCapacity];
-  if (!file_calls::copy_path(path, other)) return false;
-  if (std::strcmp(other, path_) == 0) return true;
-  if (fd_ < 0) return false;
-  // Names differ in case, separators or form but still may name the same file.
-  const HANDLE h = CreateFileA(other, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool same = same_file(handle_of(fd_), h);
-  CloseHandle(h);
-  return same;
+  has_id_ = false;
 }
 
 namespace file_calls {
@@ -172,12 +162,16 @@ NewFile new_file() {
   return {0, 0};
 }
 
-bool may_keep(const char*, std::size_t, const NewFile&, KeptFile&) {
+bool may_keep(const char*, std::size_t, const FileInfo&, const NewFile&, KeptFile&) {
   return false;
 }
 
 Handle open_kept(const char*, const KeptFile&) {
   return kNoHandle;
+}
+
+bool identify(Handle h, FileId& id) {
+  return id_of(reinterpret_cast<HANDLE>(h), id);
 }
 
 bool touch(Handle) {

@@ -17,6 +17,13 @@
 namespace zekra {
 namespace {
 
+// The same-file check as the file loop makes it, after its one look at the path.
+bool same_file(const SourceFile& f, const std::string& p) {
+  FileInfo there;
+  file_info_of(p, there);
+  return f.is_same_file(p, there);
+}
+
 namespace fs = std::filesystem;
 
 class WinFilesTest : public testing::WinScratchDirTest {
@@ -92,11 +99,11 @@ TEST_F(WinFilesTest, SameFileByNameOrByIdentity) {
   char status[2];
   f->open(path("SUB\\A.PLI"), status);
   ASSERT_TRUE(f->is_open());
-  EXPECT_TRUE(f->is_same_file(path("SUB\\A.PLI")));
-  EXPECT_TRUE(f->is_same_file(path("SUB\\a.pli")));
-  EXPECT_TRUE(f->is_same_file(dir_.string() + "/SUB/A.PLI"));
-  EXPECT_FALSE(f->is_same_file(path("SUB\\B.PLI")));
-  EXPECT_FALSE(f->is_same_file(path("SUB\\A.ZKT")));
+  EXPECT_TRUE(same_file(*f, path("SUB\\A.PLI")));
+  EXPECT_TRUE(same_file(*f, path("SUB\\a.pli")));
+  EXPECT_TRUE(same_file(*f, dir_.string() + "/SUB/A.PLI"));
+  EXPECT_FALSE(same_file(*f, path("SUB\\B.PLI")));
+  EXPECT_FALSE(same_file(*f, path("SUB\\A.ZKT")));
   f->close();
 }
 

@@ -1,15 +1,19 @@
-# What the end-to-end runner and the hostile table share: how zekra is started (umask,
-# limits, signals, another user), the snapshot of a run's directory, and leftover checks.
-"""Shared machinery of tests/e2e/run_case.py and tests/hostile/hostile_cases.py."""
+# What the end-to-end runner and the hostile tables share: how zekra is started (umask,
+# limits, signals, another user), a case's directory, its snapshots and the check of them.
+"""Shared machinery of tests/e2e/run_case.py and the tables of tests/hostile/."""
 
+import contextlib
 import os
 import pwd
 import resource
+import shutil
 import signal
 import stat
+import tempfile
 
 UMASK = 0o022  # every run's umask: a new report gets 0666 less it, as a plain create gives
-TEMP_PREFIX = ".zekra-"  # the name of a report's temporary file begins so
+NEW_FILE_MODE = 0o666 & ~UMASK  # the mode of a file a run creates
+TEMP_PREFIX = ".zekra-"  # the name of a temporary report or view file begins so
 
 
 def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None):
@@ -72,6 +76,61 @@ def snapshot(root):
 def leftovers(tree):
     """The temporary report files in a snapshot."""
     return sorted(p for p in tree if os.path.basename(p).startswith(TEMP_PREFIX))
+
+
+def shown(entry):
+    """A snapshot entry for a message: a file's first bytes, a link's target, or its kind."""
+    if entry[0] == "file":
+        return repr(entry[1][:300]) + (" ..." if len(entry[1]) > 300 else "")
+    if entry[0] == "symlink":
+        return "a symbolic link to %r" % entry[1]
+    return "a directory" if entry[0] == "dir" else "a special file"
+
+
+def tree_faults(before, after, created=None, may_change=()):
+    """What is wrong with the tree a run left (after, a snapshot), one line a fault: a
+    temporary file left, and every entry removed, added or changed against before with
+    created laid over it (path -> ("file", bytes, mode)). The paths of may_change may be
+    written as the run likes, so long as what is there afterwards is a regular file."""
+    left = leftovers(after)
+    faults = ["%s: a temporary file left behind" % p for p in left]
+    want = dict(before)
+    want.update(created or {})
+    for path in sorted((set(want) | set(after)) - set(left)):
+        got, exp = after.get(path), want.get(path)
+        if path in may_change:
+            if got is not None and got[0] != "file":
+                faults.append("%s: %s, expected a regular file" % (path, shown(got)))
+        elif got is None:
+            faults.append("%s: removed" % path)
+        elif exp is None:
+            faults.append("%s: created" % path)
+        elif got[:2] != exp[:2]:
+            what = "new file" if path in (created or {}) else "changed"
+            faults.append("%s: %s\n  got  %s\n  want %s" % (path, what, shown(got), shown(exp)))
+        elif got != exp:
+            faults.append("%s: mode %o, expected %o" % (path, got[2], exp[2]))
+    return faults
+
+
+def check_tree(before, after, created=None, may_change=()):
+    """Raises AssertionError naming every fault tree_faults finds."""
+    faults = tree_faults(before, after, created, may_change)
+    if faults:
+        raise AssertionError("the run's directory afterwards:\n  "
+                             + "\n  ".join(f.replace("\n", "\n    ") for f in faults))
+
+
+@contextlib.contextmanager
+def work_dir(prefix, for_user=False):
+    """A fresh directory for a case, removed afterwards whatever modes the case left in it;
+    under /tmp, whatever TMPDIR says, when another user must reach it."""
+    root = tempfile.mkdtemp(prefix=prefix, dir="/tmp" if for_user else None)
+    try:
+        yield root
+    finally:
+        restore_modes(root)
+        shutil.rmtree(root, ignore_errors=True)
 
 
 def restore_modes(root):

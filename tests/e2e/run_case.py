@@ -16,10 +16,9 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import harness  # noqa: E402  (tests/harness.py, shared with the hostile table)
+import harness  # noqa: E402  (tests/harness.py, shared with the hostile tables)
 
 SKIP = 77
 PAD = re.compile("«([0-9]+)»$")
@@ -347,10 +346,9 @@ def run_once(case, cfg, args, zekra, launcher, crlf):
     """One run of zekra with args in a fresh directory; returns (result, message)."""
     exp_console, console_lines, end = expected_console(case, crlf)
 
-    # An unprivileged user must reach the directory: /tmp, whatever TMPDIR says.
+    # An unprivileged user must reach the directory.
     as_user = cfg["user"] is not None and os.geteuid() == 0
-    work = tempfile.mkdtemp(prefix="zekra-e2e-", dir="/tmp" if as_user else None)
-    try:
+    with harness.work_dir("zekra-e2e-", for_user=as_user) as work:
         lay_inputs(case, cfg, work)
         exp_tree, chosen = expected_tree(case, tree_of(work))
         pw = harness.prepare_user(cfg["user"], work)
@@ -413,10 +411,6 @@ def run_once(case, cfg, args, zekra, launcher, crlf):
         if faults:
             return "fail", "\n".join(faults)
         return "pass", ""
-    finally:
-        if os.path.isdir(work):
-            harness.restore_modes(work)
-            shutil.rmtree(work, ignore_errors=True)
 
 
 def main():

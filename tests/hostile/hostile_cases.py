@@ -15,7 +15,6 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -221,28 +220,13 @@ def check_console(case, out):
 
 
 def check_files(before, after, case):
-    left = harness.leftovers(after)
-    if left:
-        raise AssertionError("temporary file left behind: " + ", ".join(left))
-    want = dict(before)
-    for path, content in case.created.items():
-        want[path] = ("file", content, 0o666 & ~harness.UMASK)
-    for path in sorted(set(want) | set(after)):
-        if path not in after:
-            raise AssertionError("file removed: " + path)
-        if path not in want:
-            raise AssertionError("file created: " + path)
-        got, exp = after[path], want[path]
-        if got[:2] != exp[:2]:
-            what = "new file" if path in case.created else "file changed"
-            raise AssertionError("%s %s:\n  got  %r\n  want %r"
-                                 % (what, path, got[1][:300], exp[1][:300]))
-        if got != exp:
-            raise AssertionError("%s has mode %o, want %o" % (path, got[2], exp[2]))
+    created = {path: ("file", content, harness.NEW_FILE_MODE)
+               for path, content in case.created.items()}
+    harness.check_tree(before, after, created=created)
 
 
 def run_case(case, zekra):
-    with tempfile.TemporaryDirectory(prefix="zekra-hostile-") as root:
+    with harness.work_dir("zekra-hostile-") as root:
         lay_out(case, root)
         before = harness.snapshot(root)
         out, status = run(case, zekra, root)
