@@ -1,0 +1,76 @@
+// Tests of the tokenizer on its own: where a name ends for every byte that may follow it, at
+// every place within the eight bytes it looks at in one step, and matched parentheses.
+#include "program/tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zekra::program {
+namespace {
+
+// Keeps the texts, kinds and ids of every statement's tokens.
+struct Gather final : StatementSink {
+  void statement(std::span<Token> tokens) override {
+    statements.emplace_back();
+    for (const Token& t : tokens) statements.back().push_back(t);
+  }
+  std::vector<std::vector<Token>> statements;
+};
+
+std::vector<Token> tokens_of(const std::string& text, Gather& sink, NameTable& names) {
+  Tokenizer tokenizer(names, sink);
+  tokenizer.feed(text, 1);
+  std::vector<Diagnostic> diagnostics;
+  tokenizer.finish(diagnostics);
+  std::vector<Token> all;
+  for (const auto& s : sink.statements) all.insert(all.end(), s.begin(), s.end());
+  return all;
+}
+
+bool continues_name(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '#' || c == '@';
+}
+
+TEST(Tokenizer, NameEndsAtTheFirstByteThatIsNoNameByte) {
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c == '\'' || c == '"' || c == '/' || c == ';') continue;  // open strings, comments
+    // Names of 1 to 17 bytes, so the byte falls at every place of one or two steps; the
+    // source goes on long enough that each step can read its eight bytes.
+    for (std::size_t len = 1; len <= 17; ++len) {
+      const std::string name = std::string("N") + std::string(len - 1, 'x');
+      const std::string text = name + static_cast<char>(c) + "Q                ";
+      NameTable names;
+      Gather sink;
+      const std::vector<Token> t = tokens_of(text, sink, names);
+      ASSERT_FALSE(t.empty());
+      const std::size_t want = continues_name(c) ? len + 2 : len;
+      EXPECT_EQ(t[0].kind, TokenKind::kName) << b << " " << len;
+      EXPECT_EQ(t[0].size, want) << "byte " << b << " after a name of " << len;
+    }
+  }
+}
+
+TEST(Tokenizer, ParenthesesMatchedWithinTheirStatement) {
+  NameTable names;
+  Gather sink;
+  tokens_of("A(B(1),(C)) = (D; E);(", sink, names);
+  ASSERT_EQ(sink.statements.size(), 3u);
+  const std::vector<Token>& first = sink.statements[0];
+  // A ( B ( 1 ) , ( C ) ) = ( D
+  ASSERT_EQ(first.size(), 14u);
+  EXPECT_EQ(first[1].id, 10u);
+  EXPECT_EQ(first[3].id, 5u);
+  EXPECT_EQ(first[7].id, 9u);
+  EXPECT_EQ(first[12].id, 14u);  // left open: the token count
+  // E )  : a ')' with no '(' before it is left alone.
+  ASSERT_EQ(sink.statements[1].size(), 2u);
+  ASSERT_EQ(sink.statements[2].size(), 1u);
+  EXPECT_EQ(sink.statements[2][0].id, 1u);
+}
+
+}  // namespace
+}  // namespace zekra::program
