@@ -192,7 +192,7 @@ class UseWriter {
     number(buf, n, zigzag(static_cast<std::int64_t>(u.order) - order_));
     number(buf, n, zigzag(static_cast<std::int64_t>(u.line) - line_));
     number(buf, n, u.value);
-    if (caller_changed) number(buf, n, static_cast<std::uint64_t>(u.caller + 1));
+    if (caller_changed) number(buf, n, static_cast<std::uint64_t>(u.caller) + 1);
     out_.uses.append(buf, n);
     caller_ = u.caller;
     line_ = u.line;
