@@ -15,8 +15,8 @@
 #include "platform/console.h"
 #include "platform/file_id.h"
 #include "platform/files.h"
-#include "report/report_line.h"
 #include "report/expand_tree.h"
+#include "report/report_line.h"
 
 namespace zekra {
 

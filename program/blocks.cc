@@ -280,7 +280,7 @@ void SourceBuilder::finish(ParsedSource& out) {
     ends.push_back(at);
   }
   std::string bytes(encoded.get(), at);
-  out.name_uses.assign(std::move(bytes), std::move(ends));
+  out.name_uses.assign(std::move(bytes), ends);
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();
 

@@ -361,9 +361,10 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       n.name = std::move(proc.name);
       n.source = static_cast<int>(s);
       n.line = proc.line;
-      n.parent = proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p
-                     ? node_of[static_cast<std::size_t>(base[s] + proc.parent)]
-                     : -1;
+      n.parent =
+          proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p
+              ? node_of[static_cast<std::size_t>(base[s]) + static_cast<std::size_t>(proc.parent)]
+              : -1;
       n.entries = std::move(proc.entries);
       n.main = proc.main;
       model.nodes.push_back(std::move(n));
