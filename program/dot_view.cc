@@ -6,40 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "program/utf8.h"
 #include "program/views.h"
 
 namespace zekra::program {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the well-formed UTF-8 sequence at the start of s, or 0 when its first byte does not
-// begin one (overlong forms, surrogates and code points above U+10FFFF are not well formed).
-std::size_t utf8_length(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(0);
-  if (b0 < 0x80) return 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return n;
-}
 
 // Appends text as a DOT quoted string that Graphviz shows as the text itself: quotes and
 // backslashes escaped (a backslash would start one of its label escapes), "&" as an entity
@@ -57,10 +29,10 @@ void append_quoted(std::string& out, std::string_view text) {
       out += "&amp;";
       ++i;
     } else if (c < 0x20 || c == 0x7F) {  // NOLINT(bugprone-branch-clone): shown as bad UTF-8 is
-      out += kReplacement;
+      out += kReplacementCharacter;
       ++i;
     } else if (const std::size_t n = utf8_length(text.substr(i)); n == 0) {
-      out += kReplacement;
+      out += kReplacementCharacter;
       ++i;
     } else {
       out.append(text.data() + i, n);

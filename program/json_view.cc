@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "program/utf8.h"
 #include "program/views.h"
 
 namespace zekra::program {
@@ -33,9 +34,9 @@ class JsonOut {
         ++i;
         continue;
       }
-      const std::size_t len = utf8_length(s, i);
+      const std::size_t len = utf8_length(s.substr(i));
       if (len == 0) {
-        buf_ += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+        buf_ += kReplacementCharacter;
         ++i;
       } else {
         buf_.append(s.substr(i, len));
@@ -89,36 +90,6 @@ class JsonOut {
     } else {
       buf_ += static_cast<char>(c);
     }
-  }
-
-  // The length of the well-formed UTF-8 sequence at s[i], or 0 when its first byte is not the
-  // start of one (overlong forms, surrogates and values above U+10FFFF are not).
-  static std::size_t utf8_length(std::string_view s, std::size_t i) {
-    const auto at = [&](std::size_t k) {
-      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
-    };
-    const unsigned c = at(0);
-    unsigned lo = 0x80;
-    unsigned hi = 0xBF;
-    std::size_t len = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
-    }
-    if (at(1) < lo || at(1) > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-      if (at(k) < 0x80 || at(k) > 0xBF) return 0;
-    }
-    return len;
   }
 
   ByteSink& sink_;
