@@ -2,9 +2,8 @@
 // reparse points (links and junctions) to directories are not entered.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "platform/dir_walk.h"
+#include "platform/system_reason_win.h"
 
 namespace zekra {
 namespace {
@@ -17,19 +16,6 @@ std::string joined(std::string_view dir, std::string_view name) {
   if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += sep;
   p += name;
   return p;
-}
-
-std::string reason_of(DWORD e) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, e, 0, text, sizeof text, nullptr);
-  std::string r(text, n);
-  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == '.')) r.pop_back();
-  if (r.empty()) {
-    std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(e));
-    r = text;
-  }
-  return r;
 }
 
 }  // namespace
@@ -56,7 +42,7 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD e = GetLastError();
       if (e != ERROR_FILE_NOT_FOUND || top) {
-        problems.push_back({path, reason_of(e)});
+        problems.push_back({path, system_reason(e)});
         if (top) return false;
       }
       top = false;

@@ -2,27 +2,10 @@
 // read to its end through the system's handle.
 #include <windows.h>
 
-#include <cstdio>
-
+#include "platform/system_reason_win.h"
 #include "platform/whole_file.h"
 
 namespace zekra {
-namespace {
-
-std::string reason_of(DWORD e) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, e, 0, text, sizeof text, nullptr);
-  std::string r(text, n);
-  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == '.')) r.pop_back();
-  if (r.empty()) {
-    std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(e));
-    r = text;
-  }
-  return r;
-}
-
-}  // namespace
 
 bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason) {
   bytes.clear();
@@ -31,7 +14,7 @@ bool read_whole_file(std::string_view path, std::string& bytes, std::string& rea
       CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    reason = reason_of(GetLastError());
+    reason = system_reason(GetLastError());
     return false;
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -52,7 +35,7 @@ bool read_whole_file(std::string_view path, std::string& bytes, std::string& rea
     DWORD got = 0;
     if (!ReadFile(h, bytes.data() + len, want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want),
                   &got, nullptr)) {
-      reason = reason_of(GetLastError());
+      reason = system_reason(GetLastError());
       CloseHandle(h);
       bytes.clear();
       return false;
