@@ -26,14 +26,14 @@ enum class Opt {
   kVersion
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;  // the long name, without "--"
   char short_name;        // the short letter, or 0
   bool takes_value;       // a value follows
   Opt opt;                // which option it is
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"tree", 0, false, Opt::kTree},        {"root", 0, true, Opt::kRoot},
     {"callers", 0, true, Opt::kCallers},   {"format", 0, true, Opt::kFormat},
     {"hide", 0, true, Opt::kHide},         {"depth", 0, true, Opt::kDepth},
@@ -148,8 +148,8 @@ class Parser {
   Parser(ProgramOptions& options) : o_(options) {}
 
   // Takes one option with its value (present when has_value); shown is the option as written.
-  void take(const OptionSpec& spec, std::string_view value, std::string_view shown) {
-    switch (spec.opt) {
+  void take(const OptionInfo& option, std::string_view value, std::string_view shown) {
+    switch (option.opt) {
       case Opt::kTree:
         if (!tree_) tree_word_ = "--tree";
         tree_ = true;
@@ -232,20 +232,20 @@ class Parser {
     const std::string_view arg = args[i].substr(2);
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const OptionSpec* found = nullptr;
+    const OptionInfo* found = nullptr;
     std::string candidates;
     int matches = 0;
-    for (const OptionSpec& spec : kOptions) {
-      if (spec.name == name) {
-        found = &spec;
+    for (const OptionInfo& option : kOptions) {
+      if (option.name == name) {
+        found = &option;
         matches = 1;
         break;
       }
-      if (spec.name.substr(0, name.size()) == name) {
-        found = &spec;
+      if (option.name.substr(0, name.size()) == name) {
+        found = &option;
         ++matches;
         candidates += " '--";
-        candidates += spec.name;
+        candidates += option.name;
         candidates += "'";
       }
     }
@@ -279,9 +279,9 @@ class Parser {
   void short_options(const std::vector<std::string_view>& args, std::size_t& i) {
     const std::string_view arg = args[i];
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* found = nullptr;
-      for (const OptionSpec& spec : kOptions) {
-        if (spec.short_name != 0 && spec.short_name == arg[k]) found = &spec;
+      const OptionInfo* found = nullptr;
+      for (const OptionInfo& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == arg[k]) found = &option;
       }
       if (!found) {
         fail(cat({"invalid option -- '", arg.substr(k, 1), "'"}));
