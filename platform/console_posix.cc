@@ -1,19 +1,12 @@
 // Console output on POSIX systems.
-// A failed write is remembered; the run then ends and says so on standard error.
+// The buffering that suits a terminal or a file, and the writes straight into it.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/console.h"
 
 namespace zekra {
-
-bool Console::fail() {
-  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
-  return false;
-}
 
 bool Console::write(const char* data, std::size_t n) {
   // The line end after every line is one byte: putc_unlocked puts it straight into the
@@ -25,18 +18,6 @@ bool Console::write(const char* data, std::size_t n) {
 #else
   return std::fwrite(data, 1, n, stdout) == n || fail();
 #endif
-}
-
-bool Console::flush() {
-  return std::fflush(stdout) == 0 || fail();
-}
-
-void Console::show_failure() const {
-  std::fprintf(stderr, "zekra: write error: %s\n", std::strerror(error_));
-}
-
-bool ErrorConsole::write(const char* data, std::size_t n) {
-  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 void start_console() {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,11 +21,6 @@ bool end_line() {
 
 }  // namespace
 
-bool Console::fail() {
-  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
-  return false;
-}
-
 bool Console::write(const char* data, std::size_t n) {
   bool ok = true;
   while (n > 0) {
@@ -39,18 +33,6 @@ bool Console::write(const char* data, std::size_t n) {
     n -= k + 1;
   }
   return ok || fail();
-}
-
-bool Console::flush() {
-  return std::fflush(stdout) == 0 || fail();
-}
-
-void Console::show_failure() const {
-  std::fprintf(stderr, "zekra: write error: %s\n", std::strerror(error_));
-}
-
-bool ErrorConsole::write(const char* data, std::size_t n) {
-  return std::fwrite(data, 1, n, stderr) == n;
 }
 
 void start_console() {
