@@ -73,12 +73,46 @@ std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
   return hash_of(p, n, head, nullptr);
 }
 
+NameWords name_words(const char* p, std::size_t n) {
+  char bytes[16] = {};
+  std::memcpy(bytes, p, n < 16 ? n : 16);
+  NameWords w;
+  std::memcpy(&w.w0, bytes, 8);
+  std::memcpy(&w.w1, bytes + 8, 8);
+  return w;
+}
+
+std::uint64_t rest_hash(const char* p, std::size_t n) {
+  std::uint64_t h = 0x2545F4914F6CDD1Dull;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  }
+  return h ^ (h >> 29);
+}
+
+namespace {
+
+std::uint64_t hash_text(std::string_view text) {
+  const std::uint64_t rest = text.size() > 16 ? rest_hash(text.data() + 16, text.size() - 16) : 0;
+  return name_hash(name_words(text.data(), text.size()), text.size(), rest);
+}
+
+}  // namespace
+
 NameTable::NameTable() {
-  spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0});
+  spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
+  slot_mask_ = kInitialSlots - 1;
   folded_slots_.assign(kInitialSlots, 0);
   for (const char* k : kKeywordTexts) {
     const std::string_view text(k);
-    intern_folded(text, hash_bytes(text.data(), text.size()));
+    intern_folded(text, hash_text(text));
   }
 }
 
@@ -112,52 +146,42 @@ std::uint32_t NameTable::intern_folded(std::string_view folded, std::uint64_t ha
 }
 
 void NameTable::grow_spellings() {
-  if ((spellings_.size() + 1) * 2 <= spelling_slots_.size()) return;
-  std::vector<SpellingSlot> bigger(spelling_slots_.size() * 2, SpellingSlot{0, 0, 0});
+  if ((texts_.size() + 1) * 2 <= spelling_slots_.size()) return;
+  std::vector<SpellingSlot> bigger(spelling_slots_.size() * 2, SpellingSlot{0, 0, 0, 0});
   const std::size_t mask = bigger.size() - 1;
   for (const SpellingSlot& slot : spelling_slots_) {
     if (slot.id == 0) continue;
-    std::size_t at = spellings_[slot.id - 1].hash & mask;
+    std::size_t at = hashes_[slot.id - 1] & mask;
     while (bigger[at].id != 0) at = (at + 1) & mask;
     bigger[at] = slot;
   }
   spelling_slots_.swap(bigger);
+  slot_mask_ = spelling_slots_.size() - 1;
 }
 
-std::uint32_t NameTable::intern(std::string_view spelling, const char* readable) {
-  std::uint64_t head = 0;
-  const std::uint64_t hash = hash_of(spelling.data(), spelling.size(), &head, readable);
-  const std::uint32_t tag =
-      (static_cast<std::uint32_t>(std::min<std::size_t>(spelling.size(), 255)) << 24) |
-      (static_cast<std::uint32_t>(hash) & 0xFFFFFFu);
-  const std::size_t mask = spelling_slots_.size() - 1;
-  std::size_t at = hash & mask;
-  while (const std::uint32_t slot = spelling_slots_[at].id) {
-    const SpellingSlot& s = spelling_slots_[at];
-    // Up to 7 bytes, the head and the length in the tag tell the whole spelling.
-    if (s.head == head && s.tag == tag) {
-      if (spelling.size() < 8) return slot - 1;
-      const std::string_view text = spellings_[slot - 1].text;
-      if (text.size() == spelling.size() &&
-          std::memcmp(text.data() + 8, spelling.data() + 8, spelling.size() - 8) == 0)
-        return slot - 1;
-    }
-    at = (at + 1) & mask;
-  }
-  scratch_.assign(spelling);
+std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, std::uint64_t hash, NameWords w,
+                                      std::size_t at) {
+  scratch_.assign(p, n);
   bool changed = false;
   for (char& c : scratch_) {
     const char f = fold_byte(c);
     changed |= f != c;
     c = f;
   }
-  const std::uint64_t folded_hash = changed ? hash_bytes(scratch_.data(), scratch_.size()) : hash;
+  const std::uint64_t folded_hash = changed ? hash_text(scratch_) : hash;
   const std::uint32_t folded = intern_folded(scratch_, folded_hash);
-  const auto id = static_cast<std::uint32_t>(spellings_.size());
-  spellings_.push_back({spelling, hash, folded});
-  spelling_slots_[at] = {head, tag, id + 1};
+  const auto id = static_cast<std::uint32_t>(texts_.size());
+  texts_.emplace_back(p, n);
+  folded_.push_back(folded);
+  hashes_.push_back(hash);
+  spelling_slots_[at] = {w.w0, w.w1, static_cast<std::uint32_t>(n), id + 1};
   grow_spellings();
   return id;
+}
+
+std::uint32_t NameTable::intern(std::string_view spelling) {
+  const NameWords w = name_words(spelling.data(), spelling.size());
+  return intern_words(spelling.data(), spelling.size(), w.w0, w.w1);
 }
 
 }  // namespace zekra::program

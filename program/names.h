@@ -2,7 +2,9 @@
 // and every folded name a number, with the keywords the reader needs at fixed numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,45 +49,79 @@ enum Keyword : std::uint32_t {
   kKeywordCount
 };
 
+// The first 16 bytes of a name as two words in memory order, zero beyond its end, and the
+// hash the name tables use for them; longer names mix in the rest of their bytes.
+struct NameWords {
+  std::uint64_t w0;  // bytes 0 to 7
+  std::uint64_t w1;  // bytes 8 to 15
+};
+
+// The words of the n bytes at p, read byte by byte (nothing past p + n is touched).
+NameWords name_words(const char* p, std::size_t n);
+
+// The hash of a name with these words and length; rest is 0 for up to 16 bytes, else
+// rest_hash of the bytes after the first 16.
+inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 0) {
+  std::uint64_t h = (w.w0 ^ n) * 0x9E3779B97F4A7C15ull;
+  h = (h ^ w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
+}
+std::uint64_t rest_hash(const char* p, std::size_t n);
+
 // Spellings (exact bytes) and folded names of one source. Spellings are views into the
 // source's bytes, which must outlive the table.
 class NameTable {
  public:
   NameTable();
 
-  // The number of this spelling, added when new. Bytes after it up to readable (when given)
-  // may be read, which makes short names quicker.
-  std::uint32_t intern(std::string_view spelling, const char* readable = nullptr);
-  std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
-  std::string_view spelling(std::uint32_t id) const { return spellings_[id].text; }
+  // The number of this spelling, added when new.
+  std::uint32_t intern(std::string_view spelling);
+  // The same for a spelling of n bytes at p whose words w0 and w1 (as NameWords) the caller
+  // has at hand.
+  std::uint32_t intern_words(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t w1) {
+    const std::uint64_t rest = n > 16 ? rest_hash(p + 16, n - 16) : 0;
+    const std::uint64_t hash = name_hash({w0, w1}, n, rest);
+    std::size_t at = hash & slot_mask_;
+    while (true) {
+      const SpellingSlot& s = spelling_slots_[at];
+      if (s.id == 0) return add_spelling(p, n, hash, {w0, w1}, at);
+      // Up to 16 bytes, the words and the length tell the whole spelling.
+      if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0 &&
+          (n <= 16 || std::memcmp(texts_[s.id - 1].data() + 16, p + 16, n - 16) == 0))
+        return s.id - 1;
+      at = (at + 1) & slot_mask_;
+    }
+  }
+  std::uint32_t folded_of(std::uint32_t spelling) const { return folded_[spelling]; }
+  std::string_view spelling(std::uint32_t id) const { return texts_[id]; }
   std::string_view folded_text(std::uint32_t folded) const {
     const std::size_t begin = folded == 0 ? 0 : folded_ends_[folded - 1];
     return std::string_view(folded_bytes_).substr(begin, folded_ends_[folded] - begin);
   }
   std::size_t folded_count() const { return folded_ends_.size(); }
-  std::size_t spelling_count() const { return spellings_.size(); }
+  std::size_t spelling_count() const { return texts_.size(); }
 
  private:
-  // One spelling: its bytes, their hash and its folded name's number.
-  struct Spelling {
-    std::string_view text;  // the bytes as written
-    std::uint64_t hash;     // hash of the bytes
-    std::uint32_t folded;   // number of the folded name
-  };
   // A slot of the spelling table: enough of the spelling to tell most lookups without
   // reading its record.
   struct SpellingSlot {
-    std::uint64_t head;  // the spelling's first 8 bytes (zero beyond its end)
-    std::uint32_t tag;   // its length (up to 255) in the top byte, 24 bits of its hash below
+    std::uint64_t w0;    // the spelling's bytes 0 to 7 (zero beyond its end)
+    std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
+    std::uint32_t size;  // its length in bytes
     std::uint32_t id;    // spelling number + 1, 0 when free
   };
+  std::uint32_t add_spelling(const char* p, std::size_t n, std::uint64_t hash, NameWords w,
+                             std::size_t at);
   std::uint32_t intern_folded(std::string_view folded, std::uint64_t hash);
   static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
                    const std::vector<std::uint64_t>& hashes);
   void grow_spellings();
 
-  std::vector<Spelling> spellings_;           // by spelling number
+  std::vector<std::string_view> texts_;       // by spelling number: the bytes as written
+  std::vector<std::uint32_t> folded_;         // by spelling number: its folded name's number
+  std::vector<std::uint64_t> hashes_;         // by spelling number: the hash of its bytes
   std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings
+  std::size_t slot_mask_ = 0;                 // spelling_slots_.size() - 1
   std::string folded_bytes_;                  // the folded names, one after another
   std::vector<std::uint32_t> folded_ends_;    // where each folded name ends in folded_bytes_
   std::vector<std::uint64_t> folded_hashes_;  // hash per folded name

@@ -2,6 +2,8 @@
 // a free-form source is one piece, any other is fed line by line within its margins.
 #include "program/reader.h"
 
+#include <functional>
+
 #include "program/blocks.h"
 #include "program/lines.h"
 #include "program/names.h"
@@ -22,11 +24,16 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
     tokenizer.feed(text.substr(choice.skip), choice.skip_lines + 1);
   } else {
     int line = choice.skip_lines;
+    const char* const text_end = text.data() + text.size();
     for (std::size_t at = choice.skip; at < text.size();) {
       const Line l = line_at(text, at);
       at = l.next;
       ++line;
-      tokenizer.feed(text_within(l.bytes, m), line);
+      // The lines are parts of the source's bytes, so the tokenizer may read on past each.
+      const std::string_view piece = text_within(l.bytes, m);
+      const bool inside = std::less_equal<const char*>()(text.data(), piece.data()) &&
+                          std::less_equal<const char*>()(piece.data() + piece.size(), text_end);
+      tokenizer.feed(piece, line, inside ? text_end : nullptr);
     }
   }
   tokenizer.finish(diagnostics);

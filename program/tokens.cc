@@ -1,23 +1,29 @@
-// Tokens: one pass over the bytes with a class per byte; comments and strings skipped whole
-// with memchr, blanks eight at a time.
+// Tokens: blanks, names, comments and strings taken eight bytes at a time, a name's end and
+// its first sixteen bytes found in the same words the name table looks it up by.
 #include "program/tokens.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
+#include "analysis/word_scan.h"
+
 namespace zekra::program {
 
 namespace {
 
+using words::kHigh;
+using words::kOnes;
+using words::load;
+using words::Word;
+
 enum Class : std::uint8_t {
-  kSpace,    // separates tokens
-  kLineEnd,  // LF: separates tokens and counts a line
-  kLetter,   // begins a name
-  kDigit,    // begins a number
-  kQuote,    // begins a string
-  kSlash,    // an operator, or the start of a comment
-  kOp,       // an operator of its own
+  kSpace,   // separates tokens (LF too, which also counts a line)
+  kLetter,  // begins a name
+  kDigit,   // begins a number
+  kQuote,   // begins a string
+  kSlash,   // an operator, or the start of a comment
+  kOp,      // an operator of its own
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -28,7 +34,6 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     else
       t[c] = kOp;
   }
-  t['\n'] = kLineEnd;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
   for (char c : {'_', '$', '#', '@'}) t[static_cast<unsigned char>(c)] = kLetter;
@@ -54,75 +59,142 @@ inline unsigned char byte(const char* p) {
   return static_cast<unsigned char>(*p);
 }
 
-// Eight bytes at a time, one bit per byte (its high bit): the bytes of w that do not
-// continue a name. A byte of w is v + h with h its high bit; with h clear, v + k stays
-// within its byte for every k <= 0x80, so each range test below is exact per byte.
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-constexpr std::uint64_t at_least(std::uint64_t v, unsigned lo) {
+// Eight bytes at a time, one flag per byte (its high bit), every flag exact. A byte of w is
+// v + h with h its high bit; with h clear, v + k stays within its byte for every k <= 0x80,
+// so each range test below is exact per byte.
+constexpr Word at_least(Word v, unsigned lo) {
   return v + kOnes * (0x80u - lo);
 }
-constexpr std::uint64_t within(std::uint64_t v, unsigned lo, unsigned hi) {
+constexpr Word within(Word v, unsigned lo, unsigned hi) {
   return at_least(v, lo) & ~at_least(v, hi + 1);
 }
-constexpr std::uint64_t equal(std::uint64_t v, unsigned c) {
-  const std::uint64_t x = v ^ (kOnes * c);
+constexpr Word equal(Word v, unsigned c) {
+  const Word x = v ^ (kOnes * c);
   return ~((x + kOnes * 0x7Fu) | x);
 }
-constexpr std::uint64_t non_name_bytes(std::uint64_t w) {
-  const std::uint64_t v = w & ~kHigh;
-  const std::uint64_t name = within(v | (kOnes * 0x20u), 'a', 'z') | within(v, '0', '9') |
-                             within(v, '#', '$') | equal(v, '@') | equal(v, '_');
+
+// The bytes of w that do not continue a name.
+constexpr Word non_name_bytes(Word w) {
+  const Word v = w & ~kHigh;
+  const Word name = within(v | (kOnes * 0x20u), 'a', 'z') | within(v, '0', '9') |
+                    within(v, '#', '$') | equal(v, '@') | equal(v, '_');
   return ~(name & ~w) & kHigh;
 }
 
-// Just past the name bytes from p on (p < e).
-inline const char* name_end(const char* p, const char* e) {
+// The bytes of w that are no blank: 0x21 to 0x7F.
+constexpr Word token_bytes(Word w) {
+  return at_least(w & ~kHigh, 0x21) & ~w & kHigh;
+}
+
+// The line ends (LF) of w.
+constexpr Word line_ends(Word w) {
+  return words::zero_bytes_exact(w ^ words::splat('\n'));
+}
+
+// All bits of the bytes of a word that stand before its first flagged byte in memory (all of
+// them when flags is zero).
+inline Word before_first(Word flags) {
   if constexpr (std::endian::native == std::endian::little) {
-    while (e - p >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      const std::uint64_t stop = non_name_bytes(w);
-      if (stop != 0) return p + (std::countr_zero(stop) >> 3);
-      p += 8;
-    }
+    return ((flags & (0 - flags)) >> 7) - 1;
+  } else {
+    if (flags == 0) return ~Word{0};
+    const Word top = Word{1} << (63 - std::countl_zero(flags));
+    return ~((top << 1) - 1);
+  }
+}
+
+// All bits of the first n (< 8) bytes of a word in memory.
+inline Word first_bytes(std::size_t n) {
+  const Word low = (Word{1} << (8 * n)) - 1;
+  if constexpr (std::endian::native == std::endian::little) return low;
+  return ~(~Word{0} >> (8 * n));
+}
+
+// How many bits of flags are set; flags are few here.
+inline int flag_count(Word flags) {
+  int n = 0;
+  for (; flags != 0; flags &= flags - 1) ++n;
+  return n;
+}
+
+// Just past the name bytes from p on (p <= e).
+inline const char* name_end(const char* p, const char* e) {
+  while (e - p >= 8) {
+    const Word stop = non_name_bytes(load(p));
+    if (stop != 0) return p + words::first_flagged(stop);
+    p += 8;
   }
   while (p < e && kNameByte[byte(p)]) ++p;
   return p;
 }
 
-// Counts the line ends in [p, e).
-int count_lines(const char* p, const char* e) {
-  int n = 0;
-  while (p < e) {
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
-    if (!lf) break;
-    ++n;
-    p = static_cast<const char*>(lf) + 1;
+// Just past the blanks from p on, at most e, adding the line ends passed to line; words may
+// be read up to readable (>= e).
+inline const char* blanks_end(const char* p, const char* e, const char* readable, int& line) {
+  while (readable - p >= 8) {
+    const Word w = load(p);
+    const Word stop = token_bytes(w);
+    const std::size_t k = stop != 0 ? words::first_flagged(stop) : 8;
+    if (k >= static_cast<std::size_t>(e - p)) {
+      const auto left = static_cast<std::size_t>(e - p);
+      line += flag_count(line_ends(w) & (left >= 8 ? ~Word{0} : first_bytes(left)));
+      return e;
+    }
+    line += flag_count(line_ends(w) & before_first(stop));
+    p += k;
+    if (stop != 0) return p;
   }
-  return n;
+  for (; p < e && kClass[byte(p)] == kSpace; ++p)
+    if (*p == '\n') ++line;
+  return p;
 }
 
-// The end of a comment that begins at p: just past "*/", or nullptr when the piece ends first.
-// "*/" never runs over a line end, which a piece holds as LF or ends at.
-const char* comment_end(const char* p, const char* e) {
-  while (p < e) {
-    const void* star = std::memchr(p, '*', static_cast<std::size_t>(e - p));
-    if (!star) return nullptr;
-    p = static_cast<const char*>(star) + 1;
-    if (p < e && *p == '/') return p + 1;
+// The end of a comment whose text begins at p: just past "*/", or nullptr when the piece
+// ends first; the line ends passed are added to line. "*/" never runs over a line end,
+// which a piece holds as LF or ends at.
+const char* comment_end(const char* p, const char* e, int& line) {
+  while (e - p >= 9) {
+    const Word x = load(p);
+    const Word found = words::pairs_equal(x, load(p + 1), '*', '/') | words::bytes_equal(x, '\n');
+    if (found == 0) {
+      p += 8;
+      continue;
+    }
+    p += words::first_flagged(found);
+    if (*p != '\n') return p + 2;
+    ++line;
+    ++p;
+  }
+  for (; p < e; ++p) {
+    if (*p == '\n')
+      ++line;
+    else if (*p == '*' && p + 1 < e && p[1] == '/')
+      return p + 2;
   }
   return nullptr;
 }
 
 // The end of a string whose text begins at p: just past its closing quote and suffix letters,
-// or nullptr when the piece ends first. A doubled quote stands for itself.
-const char* string_end(const char* p, const char* e, char quote) {
-  while (p < e) {
-    const void* q = std::memchr(p, quote, static_cast<std::size_t>(e - p));
-    if (!q) return nullptr;
-    p = static_cast<const char*>(q) + 1;
+// or nullptr when the piece ends first; the line ends passed are added to line. A doubled
+// quote stands for itself.
+const char* string_end(const char* p, const char* e, char quote, int& line) {
+  while (true) {
+    // The next quote or line end.
+    while (e - p >= 8) {
+      const Word x = load(p);
+      const Word found = words::bytes_equal(x, quote) | words::bytes_equal(x, '\n');
+      if (found != 0) {
+        p += words::first_flagged(found);
+        break;
+      }
+      p += 8;
+    }
+    while (p < e && *p != quote && *p != '\n') ++p;
+    if (p == e) return nullptr;
+    if (*p++ == '\n') {
+      ++line;
+      continue;
+    }
     if (p < e && *p == quote) {
       ++p;
       continue;
@@ -130,57 +202,87 @@ const char* string_end(const char* p, const char* e, char quote) {
     while (p < e && kNameByte[byte(p)]) ++p;
     return p;
   }
-  return nullptr;
 }
 
 }  // namespace
 
-int Tokenizer::feed(std::string_view piece, int line) {
+int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   const char* p = piece.data();
   const char* const e = p + piece.size();
+  if (readable == nullptr || readable < e) readable = e;
   if (state_ == State::kComment) {
-    const char* end = comment_end(p, e);
-    line += count_lines(p, end ? end : e);
+    const char* end = comment_end(p, e, line);
     if (!end) return line;
     p = end;
     state_ = State::kCode;
   } else if (state_ == State::kString) {
-    const char* end = string_end(p, e, quote_);
-    line += count_lines(p, end ? end : e);
+    const char* end = string_end(p, e, quote_, line);
     if (!end) return line;
     p = end;
     state_ = State::kCode;
   }
+  // The statement's tokens are written through locals, which no store of a token may change.
+  Token* base = tokens_.data();
+  Token* out = base + count_;
+  Token* cap = base + tokens_.size();
+  auto push = [&](const Token& t) {
+    if (out == cap) {
+      const auto at = static_cast<std::size_t>(out - base);
+      tokens_.resize(tokens_.size() * 2);
+      base = tokens_.data();
+      out = base + at;
+      cap = base + tokens_.size();
+    }
+    *out++ = t;
+  };
+  auto count = [&] { return static_cast<std::size_t>(out - base); };
   while (p < e) {
     unsigned char c = byte(p);
-    // A single space between two tokens is the most common byte of all: passed over here
-    // rather than through the switch.
-    if (c == ' ') {
-      if (++p == e) break;
-      c = byte(p);
+    if (kClass[c] == kSpace) {
+      // A single space between two tokens is the most common blank of all.
+      if (c == ' ' && p + 1 < e && kClass[byte(p + 1)] != kSpace) {
+        c = byte(++p);
+      } else {
+        p = blanks_end(p, e, readable, line);
+        if (p == e) break;
+        c = byte(p);
+      }
     }
     switch (kClass[c]) {
-      case kSpace:
-        // Runs of blanks are common (indentation, fixed-form padding): eight at a time.
-        ++p;
-        while (e - p >= 8) {
-          std::uint64_t w;
-          std::memcpy(&w, p, 8);
-          if (w != 0x2020202020202020ull) break;
-          p += 8;
-        }
-        while (p < e && kClass[byte(p)] == kSpace) ++p;
-        break;
-      case kLineEnd:
-        ++p;
-        ++line;
-        break;
       case kLetter: {
-        const char* s = p;
-        p = name_end(p + 1, e);
-        const std::string_view text(s, static_cast<std::size_t>(p - s));
-        push({s, static_cast<std::uint32_t>(text.size()), line, names_.intern(text, e),
+        // The name's end and its first sixteen bytes from the same one or two words.
+        std::size_t n;
+        Word w0;
+        Word w1 = 0;
+        if (readable - p >= 16) {
+          w0 = load(p);
+          const Word stop0 = non_name_bytes(w0);
+          if (stop0 != 0) {
+            n = words::first_flagged(stop0);
+            w0 &= before_first(stop0);
+          } else {
+            w1 = load(p + 8);
+            const Word stop1 = non_name_bytes(w1);
+            if (stop1 != 0) {
+              n = 8 + words::first_flagged(stop1);
+              w1 &= before_first(stop1);
+            } else {
+              n = static_cast<std::size_t>(name_end(p + 16, e) - p);
+            }
+          }
+        } else {
+          n = static_cast<std::size_t>(name_end(p + 1, e) - p);
+        }
+        if (n > static_cast<std::size_t>(e - p) || readable - p < 16) {
+          // Near the end of what may be read: the words taken byte by byte.
+          if (n > static_cast<std::size_t>(e - p)) n = static_cast<std::size_t>(e - p);
+          const NameWords w = name_words(p, n);
+          w0 = w.w0;
+          w1 = w.w1;
+        }
+        push({p, static_cast<std::uint32_t>(n), line, names_.intern_words(p, n, w0, w1),
               TokenKind::kName, 0});
+        p += n;
         break;
       }
       case kDigit: {
@@ -190,41 +292,43 @@ int Tokenizer::feed(std::string_view piece, int line) {
         break;
       }
       case kQuote: {
-        const char* s = p;
-        const char* end = string_end(p + 1, e, static_cast<char>(c));
-        push({s, 1, line, 0, TokenKind::kString, 0});
+        push({p, 1, line, 0, TokenKind::kString, 0});
+        const int at = line;
+        const char* end = string_end(p + 1, e, static_cast<char>(c), line);
         if (!end) {
           state_ = State::kString;
           quote_ = static_cast<char>(c);
-          open_line_ = line;
-          return line + count_lines(p, e);
+          open_line_ = at;
+          count_ = count();
+          return line;
         }
-        line += count_lines(p, end);
         p = end;
         break;
       }
       case kSlash:
         if (p + 1 < e && p[1] == '*') {
           const int at = line;
-          const char* end = comment_end(p + 2, e);
+          const char* end = comment_end(p + 2, e, line);
           if (!end) {
             state_ = State::kComment;
             open_line_ = at;
-            return line + count_lines(p, e);
+            count_ = count();
+            return line;
           }
-          line += count_lines(p, end);
           p = end;
           break;
         }
         [[fallthrough]];
       default:
         if (c == ';') {
+          count_ = count();
           hand_over();
+          out = base;
         } else {
           if (c == '(') {
-            open_parens_.push_back(static_cast<std::uint32_t>(count_));
+            open_parens_.push_back(static_cast<std::uint32_t>(count()));
           } else if (c == ')' && !open_parens_.empty()) {
-            tokens_[open_parens_.back()].id = static_cast<std::uint32_t>(count_);
+            base[open_parens_.back()].id = static_cast<std::uint32_t>(count());
             open_parens_.pop_back();
           }
           push({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
@@ -233,6 +337,7 @@ int Tokenizer::feed(std::string_view piece, int line) {
         break;
     }
   }
+  count_ = count();
   return line;
 }
 

@@ -42,18 +42,16 @@ class Tokenizer {
     tokens_.resize(256);
   }
 
-  // Reads one piece that begins on line `line`; returns the line it ends on.
-  int feed(std::string_view piece, int line);
+  // Reads one piece that begins on line `line`; returns the line it ends on. The bytes after
+  // the piece up to readable (when given) may be read, never taken as text: a caller whose
+  // pieces are parts of one buffer lets names near a piece's end be read a word at a time.
+  int feed(std::string_view piece, int line, const char* readable = nullptr);
   // Hands over the last statement and reports a comment or string left open.
   void finish(std::vector<Diagnostic>& diagnostics);
 
  private:
   enum class State : std::uint8_t { kCode, kComment, kString };
 
-  void push(const Token& t) {
-    if (count_ == tokens_.size()) tokens_.resize(tokens_.size() * 2);
-    tokens_[count_++] = t;
-  }
   void hand_over() {
     for (std::uint32_t open : open_parens_) tokens_[open].id = static_cast<std::uint32_t>(count_);
     open_parens_.clear();
