@@ -99,6 +99,17 @@ std::uint64_t rest_hash(const char* p, std::size_t n) {
 
 namespace {
 
+// The word with its ASCII lower-case letters in upper case: bit 0x20 cleared on each byte
+// from 'a' to 'z' (with its high bit clear, a byte plus 0x80 - k stays within itself).
+std::uint64_t fold_word(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t v = w & ~kHigh;
+  const std::uint64_t lower =
+      (v + kOnes * (0x80 - 'a')) & ~(v + kOnes * (0x80 - 'z' - 1)) & ~w & kHigh;
+  return w ^ (lower >> 2);
+}
+
 std::uint64_t hash_text(std::string_view text) {
   const std::uint64_t rest = text.size() > 16 ? rest_hash(text.data() + 16, text.size() - 16) : 0;
   return name_hash(name_words(text.data(), text.size()), text.size(), rest);
@@ -159,17 +170,42 @@ void NameTable::grow_spellings() {
   slot_mask_ = spelling_slots_.size() - 1;
 }
 
+// The hash given leaves out the bytes after the first 16.
+std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
+                                        std::uint64_t hash) {
+  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
+  std::size_t at = hash & slot_mask_;
+  while (true) {
+    const SpellingSlot& s = spelling_slots_[at];
+    if (s.id == 0) return add_spelling(p, n, hash, w, at);
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0 &&
+        (n <= 16 || std::memcmp(texts_[s.id - 1].data() + 16, p + 16, n - 16) == 0))
+      return s.id - 1;
+    at = (at + 1) & slot_mask_;
+  }
+}
+
 std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, std::uint64_t hash, NameWords w,
                                       std::size_t at) {
-  scratch_.assign(p, n);
-  bool changed = false;
-  for (char& c : scratch_) {
-    const char f = fold_byte(c);
-    changed |= f != c;
-    c = f;
+  std::string_view folded_text;
+  NameWords f;
+  char short_folded[16];
+  if (n <= 16) {
+    // The words hold the whole spelling: folded a word at a time.
+    f = {fold_word(w.w0), fold_word(w.w1)};
+    std::memcpy(short_folded, &f.w0, 8);
+    std::memcpy(short_folded + 8, &f.w1, 8);
+    folded_text = std::string_view(short_folded, n);
+  } else {
+    scratch_.assign(p, n);
+    for (char& c : scratch_) c = fold_byte(c);
+    folded_text = scratch_;
+    f = name_words(scratch_.data(), n);
   }
-  const std::uint64_t folded_hash = changed ? hash_text(scratch_) : hash;
-  const std::uint32_t folded = intern_folded(scratch_, folded_hash);
+  const bool changed = f.w0 != w.w0 || f.w1 != w.w1 ||
+                       (n > 16 && std::memcmp(p + 16, scratch_.data() + 16, n - 16) != 0);
+  const std::uint64_t folded_hash = changed ? hash_text(folded_text) : hash;
+  const std::uint32_t folded = intern_folded(folded_text, folded_hash);
   const auto id = static_cast<std::uint32_t>(texts_.size());
   texts_.emplace_back(p, n);
   folded_.push_back(folded);

@@ -2,6 +2,7 @@
 // and every folded name a number, with the keywords the reader needs at fixed numbers.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,12 +60,13 @@ struct NameWords {
 // The words of the n bytes at p, read byte by byte (nothing past p + n is touched).
 NameWords name_words(const char* p, std::size_t n);
 
-// The hash of a name with these words and length; rest is 0 for up to 16 bytes, else
-// rest_hash of the bytes after the first 16.
+// The hash of a name with these words and length; longer names than 16 bytes mix in
+// rest_hash of the bytes after the first 16 as rest.
 inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 0) {
-  std::uint64_t h = (w.w0 ^ n) * 0x9E3779B97F4A7C15ull;
-  h = (h ^ w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 32);
+  // One multiplication on the path from the first word to the slot: its upper half, which
+  // depends on every bit, rotated down to where the slot index is taken.
+  const std::uint64_t x = w.w0 + (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull + n;
+  return std::rotl(x * 0x9E3779B97F4A7C15ull, 32);
 }
 std::uint64_t rest_hash(const char* p, std::size_t n);
 
@@ -79,18 +81,13 @@ class NameTable {
   // The same for a spelling of n bytes at p whose words w0 and w1 (as NameWords) the caller
   // has at hand.
   std::uint32_t intern_words(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t w1) {
-    const std::uint64_t rest = n > 16 ? rest_hash(p + 16, n - 16) : 0;
-    const std::uint64_t hash = name_hash({w0, w1}, n, rest);
-    std::size_t at = hash & slot_mask_;
-    while (true) {
-      const SpellingSlot& s = spelling_slots_[at];
-      if (s.id == 0) return add_spelling(p, n, hash, {w0, w1}, at);
-      // Up to 16 bytes, the words and the length tell the whole spelling.
-      if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0 &&
-          (n <= 16 || std::memcmp(texts_[s.id - 1].data() + 16, p + 16, n - 16) == 0))
-        return s.id - 1;
-      at = (at + 1) & slot_mask_;
-    }
+    const std::uint64_t hash = name_hash({w0, w1}, n);
+    const std::size_t at = hash & slot_mask_;
+    const SpellingSlot& s = spelling_slots_[at];
+    // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
+    // length 0. Anything else is looked for further on.
+    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0 && n <= 16) return s.id - 1;
+    return intern_further(p, n, {w0, w1}, hash);
   }
   std::uint32_t folded_of(std::uint32_t spelling) const { return folded_[spelling]; }
   std::string_view spelling(std::uint32_t id) const { return texts_[id]; }
@@ -110,6 +107,7 @@ class NameTable {
     std::uint32_t size;  // its length in bytes
     std::uint32_t id;    // spelling number + 1, 0 when free
   };
+  std::uint32_t intern_further(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
   std::uint32_t add_spelling(const char* p, std::size_t n, std::uint64_t hash, NameWords w,
                              std::size_t at);
   std::uint32_t intern_folded(std::string_view folded, std::uint64_t hash);

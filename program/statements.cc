@@ -15,9 +15,8 @@ class Analysis {
   void run();
 
  private:
-  bool op(std::uint32_t i, char c) const {
-    return i < n_ && t_[i].kind == TokenKind::kOperator && t_[i].op == c;
-  }
+  // Only an operator has a byte in op, so the byte alone tells.
+  bool op(std::uint32_t i, char c) const { return i < n_ && t_[i].op == c; }
   bool name(std::uint32_t i) const { return i < n_ && t_[i].kind == TokenKind::kName; }
   std::uint32_t folded(std::uint32_t i) const { return names_.folded_of(t_[i].id); }
   bool keyword(std::uint32_t i, Keyword k) const { return name(i) && folded(i) == k; }
@@ -39,14 +38,16 @@ class Analysis {
 // The names in [from, to) that may be function references: not right after '.' or '->'.
 void Analysis::emit(std::uint32_t from, std::uint32_t to) {
   if (to > n_) to = n_;
+  const Token* t = t_.data();
+  // The bytes of the two tokens before i (0 for none or no operator).
+  char before = from > 0 ? t[from - 1].op : 0;
+  char two_before = from > 1 ? t[from - 2].op : 0;
   for (std::uint32_t i = from; i < to; ++i) {
-    if (t_[i].kind != TokenKind::kName) continue;
-    if (i > 0 && t_[i - 1].kind == TokenKind::kOperator) {
-      const char before = t_[i - 1].op;
-      if (before == '.') continue;
-      if (before == '>' && i > 1 && op(i - 2, '-')) continue;
-    }
-    out_.uses.push_back({i, t_[i].line, false});
+    const char here = t[i].op;
+    if (t[i].kind == TokenKind::kName && before != '.' && (before != '>' || two_before != '-'))
+      out_.uses.push_back({i, t[i].line, false});
+    two_before = before;
+    before = here;
   }
 }
 

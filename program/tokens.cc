@@ -128,31 +128,71 @@ inline const char* name_end(const char* p, const char* e) {
   return p;
 }
 
-// Just past the blanks from p on, at most e, adding the line ends passed to line; words may
-// be read up to readable (>= e).
-inline const char* blanks_end(const char* p, const char* e, const char* readable, int& line) {
+// A name found: its length and its first sixteen bytes as the name table takes them.
+struct NameScan {
+  std::size_t size;  // bytes of the name
+  Word w0;           // its bytes 0 to 7, zero beyond its end
+  Word w1;           // its bytes 8 to 15, zero beyond its end
+};
+
+// The name that begins at p (< e) with a letter: its end and first sixteen bytes found in the
+// same one or two words; words may be read up to readable (>= e).
+inline NameScan scan_name(const char* p, const char* e, const char* readable) {
+  const auto room = static_cast<std::size_t>(e - p);
+  if (readable - p >= 16) {
+    const Word w0 = load(p);
+    const Word stop0 = non_name_bytes(w0);
+    if (stop0 != 0) {
+      const std::size_t n = words::first_flagged(stop0);
+      if (n <= room) return {n, w0 & before_first(stop0), 0};
+    } else {
+      const Word w1 = load(p + 8);
+      const Word stop1 = non_name_bytes(w1);
+      if (stop1 != 0) {
+        const std::size_t n = 8 + words::first_flagged(stop1);
+        if (n <= room) return {n, w0, w1 & before_first(stop1)};
+      } else if (room >= 16) {
+        return {static_cast<std::size_t>(name_end(p + 16, e) - p), w0, w1};
+      }
+    }
+  }
+  // Near the end of what may be read: the words taken byte by byte.
+  const auto n = static_cast<std::size_t>(name_end(p + 1, e) - p);
+  const NameWords w = name_words(p, n);
+  return {n, w.w0, w.w1};
+}
+
+// Where a scan stopped and how many line ends it passed.
+struct Scan {
+  const char* end;  // just past what was scanned; nullptr when the piece ended first
+  int lines;        // the line ends passed
+};
+
+// Just past the blanks from p on, at most e; words may be read up to readable (>= e).
+inline Scan blanks_end(const char* p, const char* e, const char* readable) {
+  int lines = 0;
   while (readable - p >= 8) {
     const Word w = load(p);
     const Word stop = token_bytes(w);
     const std::size_t k = stop != 0 ? words::first_flagged(stop) : 8;
     if (k >= static_cast<std::size_t>(e - p)) {
       const auto left = static_cast<std::size_t>(e - p);
-      line += flag_count(line_ends(w) & (left >= 8 ? ~Word{0} : first_bytes(left)));
-      return e;
+      lines += flag_count(line_ends(w) & (left >= 8 ? ~Word{0} : first_bytes(left)));
+      return {e, lines};
     }
-    line += flag_count(line_ends(w) & before_first(stop));
+    lines += flag_count(line_ends(w) & before_first(stop));
     p += k;
-    if (stop != 0) return p;
+    if (stop != 0) return {p, lines};
   }
   for (; p < e && kClass[byte(p)] == kSpace; ++p)
-    if (*p == '\n') ++line;
-  return p;
+    if (*p == '\n') ++lines;
+  return {p, lines};
 }
 
-// The end of a comment whose text begins at p: just past "*/", or nullptr when the piece
-// ends first; the line ends passed are added to line. "*/" never runs over a line end,
-// which a piece holds as LF or ends at.
-const char* comment_end(const char* p, const char* e, int& line) {
+// The end of a comment whose text begins at p: just past "*/". "*/" never runs over a line
+// end, which a piece holds as LF or ends at.
+Scan comment_end(const char* p, const char* e) {
+  int lines = 0;
   while (e - p >= 9) {
     const Word x = load(p);
     const Word found = words::pairs_equal(x, load(p + 1), '*', '/') | words::bytes_equal(x, '\n');
@@ -161,23 +201,23 @@ const char* comment_end(const char* p, const char* e, int& line) {
       continue;
     }
     p += words::first_flagged(found);
-    if (*p != '\n') return p + 2;
-    ++line;
+    if (*p != '\n') return {p + 2, lines};
+    ++lines;
     ++p;
   }
   for (; p < e; ++p) {
     if (*p == '\n')
-      ++line;
+      ++lines;
     else if (*p == '*' && p + 1 < e && p[1] == '/')
-      return p + 2;
+      return {p + 2, lines};
   }
-  return nullptr;
+  return {nullptr, lines};
 }
 
-// The end of a string whose text begins at p: just past its closing quote and suffix letters,
-// or nullptr when the piece ends first; the line ends passed are added to line. A doubled
-// quote stands for itself.
-const char* string_end(const char* p, const char* e, char quote, int& line) {
+// The end of a string whose text begins at p: just past its closing quote and suffix
+// letters. A doubled quote stands for itself.
+Scan string_end(const char* p, const char* e, char quote) {
+  int lines = 0;
   while (true) {
     // The next quote or line end.
     while (e - p >= 8) {
@@ -190,9 +230,9 @@ const char* string_end(const char* p, const char* e, char quote, int& line) {
       p += 8;
     }
     while (p < e && *p != quote && *p != '\n') ++p;
-    if (p == e) return nullptr;
+    if (p == e) return {nullptr, lines};
     if (*p++ == '\n') {
-      ++line;
+      ++lines;
       continue;
     }
     if (p < e && *p == quote) {
@@ -200,7 +240,7 @@ const char* string_end(const char* p, const char* e, char quote, int& line) {
       continue;
     }
     while (p < e && kNameByte[byte(p)]) ++p;
-    return p;
+    return {p, lines};
   }
 }
 
@@ -210,15 +250,11 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   const char* p = piece.data();
   const char* const e = p + piece.size();
   if (readable == nullptr || readable < e) readable = e;
-  if (state_ == State::kComment) {
-    const char* end = comment_end(p, e, line);
-    if (!end) return line;
-    p = end;
-    state_ = State::kCode;
-  } else if (state_ == State::kString) {
-    const char* end = string_end(p, e, quote_, line);
-    if (!end) return line;
-    p = end;
+  if (state_ != State::kCode) {
+    const Scan s = state_ == State::kComment ? comment_end(p, e) : string_end(p, e, quote_);
+    line += s.lines;
+    if (!s.end) return line;
+    p = s.end;
     state_ = State::kCode;
   }
   // The statement's tokens are written through locals, which no store of a token may change.
@@ -237,52 +273,24 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   };
   auto count = [&] { return static_cast<std::size_t>(out - base); };
   while (p < e) {
-    unsigned char c = byte(p);
-    if (kClass[c] == kSpace) {
-      // A single space between two tokens is the most common blank of all.
-      if (c == ' ' && p + 1 < e && kClass[byte(p + 1)] != kSpace) {
-        c = byte(++p);
-      } else {
-        p = blanks_end(p, e, readable, line);
-        if (p == e) break;
-        c = byte(p);
-      }
-    }
+    const unsigned char c = byte(p);
     switch (kClass[c]) {
+      case kSpace: {
+        // A single space between two tokens is the most common blank of all.
+        if (c == ' ' && p + 1 < e && kClass[byte(p + 1)] != kSpace) {
+          ++p;
+          break;
+        }
+        const Scan s = blanks_end(p, e, readable);
+        p = s.end;
+        line += s.lines;
+        break;
+      }
       case kLetter: {
-        // The name's end and its first sixteen bytes from the same one or two words.
-        std::size_t n;
-        Word w0;
-        Word w1 = 0;
-        if (readable - p >= 16) {
-          w0 = load(p);
-          const Word stop0 = non_name_bytes(w0);
-          if (stop0 != 0) {
-            n = words::first_flagged(stop0);
-            w0 &= before_first(stop0);
-          } else {
-            w1 = load(p + 8);
-            const Word stop1 = non_name_bytes(w1);
-            if (stop1 != 0) {
-              n = 8 + words::first_flagged(stop1);
-              w1 &= before_first(stop1);
-            } else {
-              n = static_cast<std::size_t>(name_end(p + 16, e) - p);
-            }
-          }
-        } else {
-          n = static_cast<std::size_t>(name_end(p + 1, e) - p);
-        }
-        if (n > static_cast<std::size_t>(e - p) || readable - p < 16) {
-          // Near the end of what may be read: the words taken byte by byte.
-          if (n > static_cast<std::size_t>(e - p)) n = static_cast<std::size_t>(e - p);
-          const NameWords w = name_words(p, n);
-          w0 = w.w0;
-          w1 = w.w1;
-        }
-        push({p, static_cast<std::uint32_t>(n), line, names_.intern_words(p, n, w0, w1),
-              TokenKind::kName, 0});
-        p += n;
+        const NameScan name = scan_name(p, e, readable);
+        push({p, static_cast<std::uint32_t>(name.size), line,
+              names_.intern_words(p, name.size, name.w0, name.w1), TokenKind::kName, 0});
+        p += name.size;
         break;
       }
       case kDigit: {
@@ -293,29 +301,29 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       }
       case kQuote: {
         push({p, 1, line, 0, TokenKind::kString, 0});
-        const int at = line;
-        const char* end = string_end(p + 1, e, static_cast<char>(c), line);
-        if (!end) {
+        const Scan s = string_end(p + 1, e, static_cast<char>(c));
+        if (!s.end) {
           state_ = State::kString;
           quote_ = static_cast<char>(c);
-          open_line_ = at;
+          open_line_ = line;
           count_ = count();
-          return line;
+          return line + s.lines;
         }
-        p = end;
+        line += s.lines;
+        p = s.end;
         break;
       }
       case kSlash:
         if (p + 1 < e && p[1] == '*') {
-          const int at = line;
-          const char* end = comment_end(p + 2, e, line);
-          if (!end) {
+          const Scan s = comment_end(p + 2, e);
+          if (!s.end) {
             state_ = State::kComment;
-            open_line_ = at;
+            open_line_ = line;
             count_ = count();
-            return line;
+            return line + s.lines;
           }
-          p = end;
+          line += s.lines;
+          p = s.end;
           break;
         }
         [[fallthrough]];

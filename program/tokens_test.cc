@@ -72,5 +72,49 @@ TEST(Tokenizer, ParenthesesMatchedWithinTheirStatement) {
   EXPECT_EQ(sink.statements[2][0].id, 1u);
 }
 
+TEST(Tokenizer, NameCutAtThePieceEndWithBytesReadableAfterIt) {
+  // A piece that is part of a longer buffer: a name running over the piece's end ends there,
+  // whatever the bytes after it, and is numbered as its bytes within the piece.
+  const std::string buffer =
+      "  ABCDEFGHIJKLMNOPQRSTUVWXYZ;ABCDEFGHIJKLMNOPQRSTUVWXYZ                ";
+  for (std::size_t end = 3; end <= 28; ++end) {
+    NameTable names;
+    Gather sink;
+    Tokenizer tokenizer(names, sink);
+    tokenizer.feed(std::string_view(buffer).substr(0, end), 1, buffer.data() + buffer.size());
+    std::vector<Diagnostic> diagnostics;
+    tokenizer.finish(diagnostics);
+    ASSERT_EQ(sink.statements.size(), 1u) << end;
+    ASSERT_EQ(sink.statements[0].size(), 1u) << end;
+    const Token& t = sink.statements[0][0];
+    const std::string_view want =
+        std::string_view(buffer).substr(2, std::min<std::size_t>(end, 28) - 2);
+    EXPECT_EQ(std::string_view(t.text, t.size), want) << end;
+    EXPECT_EQ(t.id, names.intern(want)) << end;
+  }
+}
+
+TEST(Tokenizer, LinesCountedInBlanksCommentsAndStrings) {
+  // A line end at every place of a blank run, a comment and a string, each followed by a name
+  // (after a blank: letters right after a string belong to it) whose line is checked.
+  const char* kinds[] = {"        ", "/*      */", "'       '"};
+  for (const char* kind : kinds) {
+    const std::string run(kind);
+    for (std::size_t at = 0; at < run.size(); ++at) {
+      if (run[at] != ' ') continue;
+      for (std::size_t lead = 0; lead < 9; ++lead) {
+        std::string text = std::string(lead, ' ') + "A" + run + " B;";
+        text[lead + 1 + at] = '\n';
+        NameTable names;
+        Gather sink;
+        const std::vector<Token> t = tokens_of(text, sink, names);
+        ASSERT_FALSE(t.empty()) << text;
+        EXPECT_EQ(t.back().line, 2) << kind << " " << at << " " << lead;
+        EXPECT_EQ(t.back().text - text.data(), static_cast<long>(text.size() - 2)) << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zekra::program

@@ -1,0 +1,77 @@
+// Tests of the name table: spellings and folded names for every byte value at every place of
+// the words a lookup compares, and names that differ only past the first sixteen bytes.
+#include "program/names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zekra::program {
+namespace {
+
+TEST(NameTable, FoldsEveryByteAtEveryPlace) {
+  NameTable names;
+  std::vector<std::string> texts;  // kept alive: the table holds views of them
+  texts.reserve(256 * 20);
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t len = 1; len <= 20; ++len) {
+      std::string s(len, 'q');
+      s[(static_cast<std::size_t>(b) * 7) % len] = static_cast<char>(b);
+      texts.push_back(s);
+    }
+  }
+  for (const std::string& s : texts) {
+    const std::uint32_t id = names.intern(s);
+    EXPECT_EQ(names.spelling(id), s);
+    EXPECT_EQ(names.folded_text(names.folded_of(id)), fold(s)) << "byte in " << s.size();
+    EXPECT_EQ(names.intern(s), id);
+  }
+}
+
+TEST(NameTable, SpellingsApartFoldedTogether) {
+  struct Case {
+    const char* a;  // one spelling
+    const char* b;  // another
+    bool same_folded;
+  };
+  const Case cases[] = {
+      {"call", "CALL", true},
+      {"Call", "cALL", true},
+      {"abcdefgh", "ABCDEFGH", true},                  // a whole first word
+      {"abcdefghijklmnop", "abcdefghijklmnoP", true},  // two whole words
+      {"a_very_long_name_of_this_program", "A_VERY_LONG_NAME_OF_THIS_PROGRAM", true},
+      {"a_very_long_name_of_this_programx", "a_very_long_name_of_this_programy", false},
+      {"abcdefghijklmnopq", "abcdefghijklmnopr", false},  // apart only past 16 bytes
+      {"abcdefgh", "abcdefgh_", false},
+      {"`", "@", false},  // 0x60 is no lower-case letter
+      {"{", "[", false},
+  };
+  for (const Case& c : cases) {
+    NameTable names;
+    const std::uint32_t a = names.intern(c.a);
+    const std::uint32_t b = names.intern(c.b);
+    EXPECT_NE(a, b) << c.a << " " << c.b;
+    EXPECT_EQ(names.folded_of(a) == names.folded_of(b), c.same_folded) << c.a << " " << c.b;
+    EXPECT_EQ(names.intern(c.a), a);
+    EXPECT_EQ(names.intern(c.b), b);
+  }
+}
+
+TEST(NameTable, KeywordsAtTheirNumbersAndManyNamesAfterGrowth) {
+  NameTable names;
+  EXPECT_EQ(names.folded_of(names.intern("proc")), kwProc);
+  EXPECT_EQ(names.folded_of(names.intern("Declare")), kwDeclare);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back("N" + std::to_string(i * 7919));
+  std::vector<std::uint32_t> ids;
+  for (const std::string& t : texts) ids.push_back(names.intern(t));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(names.intern(texts[i]), ids[i]);
+    EXPECT_EQ(names.spelling(ids[i]), texts[i]);
+  }
+  EXPECT_EQ(names.folded_of(names.intern("PROC")), kwProc);
+}
+
+}  // namespace
+}  // namespace zekra::program
