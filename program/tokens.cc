@@ -291,12 +291,15 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         push({p, static_cast<std::uint32_t>(name.size), line,
               names_.intern_words(p, name.size, name.w0, name.w1), TokenKind::kName, 0});
         p += name.size;
+        // A single space after a token is passed over here, without a turn of the loop.
+        if (p < e && *p == ' ') ++p;
         break;
       }
       case kDigit: {
         const char* s = p++;
         while (p < e && kNumberByte[byte(p)]) ++p;
         push({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
+        if (p < e && *p == ' ') ++p;
         break;
       }
       case kQuote: {
@@ -342,6 +345,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
           push({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
         }
         ++p;
+        if (p < e && *p == ' ') ++p;
         break;
     }
   }
