@@ -204,7 +204,9 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, std::uint64_
   }
   const bool changed = f.w0 != w.w0 || f.w1 != w.w1 ||
                        (n > 16 && std::memcmp(p + 16, scratch_.data() + 16, n - 16) != 0);
-  const std::uint64_t folded_hash = changed ? hash_text(folded_text) : hash;
+  const std::uint64_t folded_hash = !changed  ? hash
+                                    : n <= 16 ? name_hash(f, n)
+                                              : hash_text(folded_text);
   const std::uint32_t folded = intern_folded(folded_text, folded_hash);
   const auto id = static_cast<std::uint32_t>(texts_.size());
   texts_.emplace_back(p, n);
