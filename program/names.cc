@@ -2,7 +2,6 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -27,16 +26,9 @@ std::string fold(std::string_view name) {
 
 namespace {
 
-// The k (< 8) bytes at p as a little-endian word, zero above them. When 8 bytes from p are
-// readable (p + 8 <= readable), one load does it.
-inline std::uint64_t tail_word(const char* p, std::size_t k, const char* readable) {
+// The k (< 8) bytes at p as a little-endian word, zero above them.
+inline std::uint64_t tail_word(const char* p, std::size_t k) {
   std::uint64_t w = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (readable != nullptr && p + 8 <= readable) {
-      std::memcpy(&w, p, 8);
-      return k == 0 ? 0 : w & (~0ull >> (64 - 8 * k));
-    }
-  }
   for (std::size_t i = 0; i < k; ++i)
     w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   return w;
@@ -48,21 +40,19 @@ inline std::uint64_t full_word(const char* p) {
     std::memcpy(&w, p, 8);
     return w;
   }
-  return tail_word(p, 8 - 1, nullptr) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[7]))
-                                            << 56;
+  return tail_word(p, 8 - 1) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[7])) << 56;
 }
 
-inline std::uint64_t hash_of(const char* p, std::size_t n, std::uint64_t* head,
-                             const char* readable) {
+inline std::uint64_t hash_of(const char* p, std::size_t n, std::uint64_t* head) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
-  if (head) *head = n >= 8 ? full_word(p) : tail_word(p, n, readable);
+  if (head) *head = n >= 8 ? full_word(p) : tail_word(p, n);
   while (n >= 8) {
     h = (h ^ full_word(p)) * 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 31;
     p += 8;
     n -= 8;
   }
-  h = (h ^ tail_word(p, n, readable)) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ tail_word(p, n)) * 0xFF51AFD7ED558CCDull;
   h ^= h >> 29;
   return h;
 }
@@ -70,7 +60,7 @@ inline std::uint64_t hash_of(const char* p, std::size_t n, std::uint64_t* head,
 }  // namespace
 
 std::uint64_t hash_bytes(const char* p, std::size_t n, std::uint64_t* head) {
-  return hash_of(p, n, head, nullptr);
+  return hash_of(p, n, head);
 }
 
 NameWords name_words(const char* p, std::size_t n) {

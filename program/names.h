@@ -68,6 +68,7 @@ inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 
   const std::uint64_t x = w.w0 + (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull + n;
   return std::rotl(x * 0x9E3779B97F4A7C15ull, 32);
 }
+// The hash of a long name's bytes after its first 16 (n bytes at p).
 std::uint64_t rest_hash(const char* p, std::size_t n);
 
 // Spellings (exact bytes) and folded names of one source. Spellings are views into the
