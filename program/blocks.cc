@@ -1,9 +1,9 @@
 // Blocks and groups, declarations and the source's own part of name lookup: a stack of open
-// blocks while reading, then one sweep over the blocks in the order they opened.
+// blocks while reading, references kept per name, then one sweep over the blocks in the
+// order they opened for the uses that a declaration of the source may cover.
 #include "program/blocks.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 namespace zekra::program {
@@ -21,6 +21,57 @@ bool is_op(std::span<const Token> t, std::size_t i, char c) {
 void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, int procedure) {
   blocks_[static_cast<std::size_t>(block)].decls.push_back(
       {names_.folded_of(spelling), kind, procedure});
+}
+
+namespace {
+
+char* put_long_number(char* p, std::uint64_t v) {
+  std::size_t n = 0;
+  use_coding::put(p, n, v);
+  return p + n;
+}
+
+// One number in 7-bit groups at p; returns the end.
+inline char* put_number(char* p, std::uint64_t v) {
+  if (v < 0x80) {
+    *p = static_cast<char>(v);
+    return p + 1;
+  }
+  if (v < 0x4000) [[likely]] {
+    p[0] = static_cast<char>(v | 0x80);
+    p[1] = static_cast<char>(v >> 7);
+    return p + 2;
+  }
+  return put_long_number(p, v);
+}
+
+}  // namespace
+
+void SourceBuilder::add_chunk(References& r) {
+  if (chunks_left_ == 0) {
+    chunk_blocks_.push_back(std::make_unique_for_overwrite<Chunk[]>(kChunksPerBlock));
+    chunks_left_ = kChunksPerBlock;
+  }
+  Chunk* const c = &chunk_blocks_.back()[kChunksPerBlock - chunks_left_--];
+  ++chunk_count_;
+  c->next = nullptr;
+  c->count = 0;
+  if (r.head == nullptr)
+    r.head = c;
+  else
+    r.tail->next = c;
+  r.tail = c;
+}
+
+inline void SourceBuilder::add_reference(std::uint32_t spelling, std::uint32_t order, int line) {
+  References& r = references_[spelling];
+  // A new chunk when the last one (or none_, for none) is full.
+  if (r.tail->count == Chunk::kRoom) [[unlikely]]
+    add_chunk(r);
+  Chunk& chunk = *r.tail;
+  chunk.order[chunk.count] = order;
+  chunk.line[chunk.count] = line;
+  ++chunk.count;
 }
 
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
@@ -80,12 +131,23 @@ void SourceBuilder::statement(std::span<Token> tokens) {
   const int block = open_.empty() ? 0 : open_.back().block;
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
   if (!st_.uses.empty()) {
-    std::vector<Use>& uses = blocks_[static_cast<std::size_t>(block)].uses;
     if (out_callers_.empty() || out_callers_.back().caller != procedure)
       out_callers_.push_back({use_count_, procedure});
-    for (const NameUse& u : st_.uses)
-      uses.push_back(
-          {tokens[u.token].id, names_.folded_of(tokens[u.token].id), use_count_++, u.line, u.call});
+    if (block_runs_.empty() || block_runs_.back().block != block)
+      block_runs_.push_back({use_count_, block});
+    if (references_.size() < names_.spelling_count())
+      references_.resize(std::max(names_.spelling_count(), 2 * references_.size()),
+                         no_references());
+    // A reference is kept as if its name were declared nowhere; finish looks again at those
+    // whose name turns out declared.
+    for (const NameUse& u : st_.uses) {
+      const std::uint32_t spelling = tokens[u.token].id;
+      if (u.call)
+        calls_.push_back({spelling, use_count_, u.line, block, true});
+      else
+        add_reference(spelling, use_count_, u.line);
+      ++use_count_;
+    }
   }
 
   switch (st_.kind) {
@@ -164,6 +226,45 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const Decl& d : blocks_[0].decls)
     if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
 
+  // The uses to look up: the CALLs, and the references to names that some block declares,
+  // taken out of their chains, with the block of each from the block runs.
+  std::vector<Use> uses = std::move(calls_);
+  {
+    std::vector<bool> declared(folded_count, false);
+    for (const Block& block : blocks_)
+      for (const Decl& d : block.decls) declared[d.folded] = true;
+    for (std::size_t s = 0; s < references_.size(); ++s) {
+      References& r = references_[s];
+      if (r.head == nullptr || !declared[names_.folded_of(static_cast<std::uint32_t>(s))]) continue;
+      auto run = block_runs_.begin();
+      for (const Chunk* c = r.head; c != nullptr; c = c->next) {
+        const Chunk& chunk = *c;
+        for (std::uint32_t i = 0; i < chunk.count; ++i) {
+          const std::uint32_t o = chunk.order[i];
+          // The references of one name come in source order: the run is found from the last.
+          if (run + 1 != block_runs_.end() && (run + 1)->from_order <= o) {
+            run = std::upper_bound(
+                      run + 1, block_runs_.end(), o,
+                      [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
+                  1;
+          }
+          uses.push_back({static_cast<std::uint32_t>(s), o, chunk.line[i], run->block, false});
+        }
+      }
+      r = no_references();
+    }
+  }
+  // By block: counted, then placed.
+  std::vector<std::uint32_t> first(blocks_.size() + 1, 0);
+  for (const Use& use : uses) ++first[static_cast<std::size_t>(use.block) + 1];
+  for (std::size_t b = 0; b < blocks_.size(); ++b) first[b + 1] += first[b];
+  std::vector<Use> by_block(uses.size());
+  {
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    for (const Use& use : uses) by_block[fill[static_cast<std::size_t>(use.block)]++] = use;
+  }
+  std::vector<Use>().swap(uses);
+
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
   // declaration along the chain is kept in top (block, index), with what it replaced in undo.
@@ -180,19 +281,13 @@ void SourceBuilder::finish(ParsedSource& out) {
   std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
   // Spellings that the stream refers to, numbered as they come.
   std::vector<int> name_index(names_.spelling_count(), -1);
-  // Function references of undeclared names, gathered here and written name by name below.
-  struct NameUse {
-    std::uint32_t name;
-    std::uint32_t order;
-    int line;
-  };
-  std::vector<NameUse> name_uses;
-  name_uses.reserve(use_count_);
+  std::vector<std::uint32_t> spelling_of_name;
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
       n = static_cast<int>(out.names.size());
       out.names.push_back(names_.spelling(spelling));
+      spelling_of_name.push_back(spelling);
     }
     return static_cast<std::uint32_t>(n);
   };
@@ -219,16 +314,17 @@ void SourceBuilder::finish(ParsedSource& out) {
       undo.push_back({decl.folded, current});
       current = {static_cast<int>(b), static_cast<int>(k)};
     }
-    for (const Use& use : block.uses) {
-      const std::uint32_t folded = use.folded;
+    for (std::size_t k = first[b]; k < first[b + 1]; ++k) {
+      const Use& use = by_block[k];
+      const std::uint32_t folded = names_.folded_of(use.spelling);
       const Ref d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
-        r.value = name_of(use.spelling);
         if (!use.call) {
-          name_uses.push_back({r.value, use.order, use.line});
+          add_reference(use.spelling, use.order, use.line);
           continue;
         }
+        r.value = name_of(use.spelling);
         r.target = UseTarget::kProgramOrExternal;
       } else {
         const Decl& decl =
@@ -252,35 +348,32 @@ void SourceBuilder::finish(ParsedSource& out) {
       writer.add(r);
     }
   }
-
   out.uses.shrink_to_fit();
+
+  // Each name's references: its chain, copied out name by name.
+  for (std::size_t s = 0; s < references_.size(); ++s)
+    if (references_[s].head != nullptr) name_of(static_cast<std::uint32_t>(s));
   out.names.shrink_to_fit();
-  // Each name's uses in order: counted, placed, then encoded into one buffer. The working
-  // arrays are written before they are read, so they are not cleared first.
-  std::vector<std::uint32_t> first(out.names.size() + 1, 0);
-  for (const NameUse& u : name_uses) ++first[u.name + 1];
-  for (std::size_t n = 0; n < out.names.size(); ++n) first[n + 1] += first[n];
-  const std::unique_ptr<NameUse[]> placed(new NameUse[name_uses.size()]);
-  {
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (const NameUse& u : name_uses) placed[fill[u.name]++] = u;
-  }
-  const std::size_t name_use_count = name_uses.size();
-  std::vector<NameUse>().swap(name_uses);  // placed holds them now
-  const std::unique_ptr<char[]> encoded(new char[name_use_count * NameUseWriter::kMaxBytes]);
-  std::vector<std::size_t> ends;
-  ends.reserve(out.names.size());
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < out.names.size(); ++n) {
-    NameUseWriter writer;
-    for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
-      const NameUse& u = placed[k];
-      at += writer.add(encoded.get() + at, u.order, u.line);
+  out.name_uses.reserve(3 * chunk_count_ * Chunk::kRoom, spelling_of_name.size());
+  char buf[Chunk::kRoom * NameUseWriter::kMaxBytes];
+  for (const std::uint32_t s : spelling_of_name) {
+    std::int64_t order = 0;
+    std::int64_t line = 0;
+    for (const Chunk* c = references_[s].head; c != nullptr; c = c->next) {
+      const Chunk& chunk = *c;
+      char* p = buf;
+      for (std::uint32_t i = 0; i < chunk.count; ++i) {
+        // As NameUseWriter writes it.
+        p = put_number(p, use_coding::zigzag(chunk.order[i] - order));
+        p = put_number(p, use_coding::zigzag(chunk.line[i] - line));
+        order = chunk.order[i];
+        line = chunk.line[i];
+      }
+      out.name_uses.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
     }
-    ends.push_back(at);
+    out.name_uses.end_string();
   }
-  std::string bytes(encoded.get(), at);
-  out.name_uses.assign(std::move(bytes), ends);
+  out.name_uses.shrink_to_fit();
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,10 @@ class SourceBuilder final : public StatementSink {
       : names_(names), diagnostics_(diagnostics) {
     blocks_.emplace_back(-1, -1);
   }
+
+  // References point into the builder itself.
+  SourceBuilder(const SourceBuilder&) = delete;
+  SourceBuilder& operator=(const SourceBuilder&) = delete;
 
   void statement(std::span<Token> tokens) override;
   // Closes what is still open, resolves the uses and fills out (margins aside).
@@ -47,22 +52,42 @@ class SourceBuilder final : public StatementSink {
     DeclKind kind;         // what it declares
     int procedure;         // for a procedure: its index
   };
-  // A name used where it may be a call or function reference.
+  // A use looked up in finish: a CALL, or a reference to a name declared in the source.
   struct Use {
     std::uint32_t spelling;  // the name as written
-    std::uint32_t folded;    // its folded name
     std::uint32_t order;     // its place among the source's uses
     int line;                // line of CALL or of the name
+    int block;               // the block it is made in
     bool call;               // right after CALL
   };
-  // A block: the source, a procedure or a BEGIN block, with what is declared and used in it.
+  // A block: the source, a procedure or a BEGIN block, with what is declared in it.
   struct Block {
     Block(int parent_block, int procedure) : parent(parent_block), caller(procedure) {}
     int parent;               // the enclosing block, or -1 for the source
     int caller;               // the procedure its statements belong to, or -1
     std::vector<Decl> decls;  // declared directly in it, in source order
-    std::vector<Use> uses;    // looked up from it, in source order
   };
+  // From the use of this order on (in source order), the uses are made in this block.
+  struct BlockRun {
+    std::uint32_t from_order;  // the first use of the run
+    int block;                 // the block in force
+  };
+  // Some function references of one spelling, in source order.
+  struct Chunk {
+    static constexpr std::size_t kRoom = 7;  // references a chunk holds
+    Chunk* next;                             // the chunk that goes on, null at the last
+    std::uint32_t count;                     // references held
+    std::uint32_t order[kRoom];              // their orders
+    int line[kRoom];                         // their lines
+  };
+  // The function references of one spelling as a chain of chunks. Most names are declared
+  // nowhere in the source: their chain becomes their name_uses stream as it is.
+  struct References {
+    Chunk* head;  // first chunk, null for none
+    Chunk* tail;  // last chunk, the full none_ for none
+  };
+  // Chunks are taken from blocks of this many, which stay where they are.
+  static constexpr std::size_t kChunksPerBlock = 256;
   // An open block or group.
   struct Open {
     int block;                // the block in force inside it
@@ -80,14 +105,24 @@ class SourceBuilder final : public StatementSink {
   void close_top();
   void end(std::span<const Token> tokens);
   void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
+  void add_reference(std::uint32_t spelling, std::uint32_t order, int line);
+  void add_chunk(References& r);
+  References no_references() { return {nullptr, &none_}; }
 
-  NameTable& names_;                        // the source's names
-  std::vector<Diagnostic>& diagnostics_;    // where warnings go
-  Statement st_;                            // the statement being looked at
-  std::vector<Procedure> procedures_;       // in heading order
-  std::vector<Block> blocks_;               // in the order they open; block 0 is the source
-  std::uint32_t use_count_ = 0;             // uses so far
-  std::vector<CallerRun> out_callers_;      // the procedure of the uses so far, as runs
+  NameTable& names_;                      // the source's names
+  std::vector<Diagnostic>& diagnostics_;  // where warnings go
+  Statement st_;                          // the statement being looked at
+  std::vector<Procedure> procedures_;     // in heading order
+  std::vector<Block> blocks_;             // in the order they open; block 0 is the source
+  std::uint32_t use_count_ = 0;           // uses so far
+  std::vector<CallerRun> out_callers_;    // the procedure of the uses so far, as runs
+  std::vector<BlockRun> block_runs_;      // the block of the uses so far, as runs
+  std::vector<Use> calls_;                // the CALLs so far
+  std::vector<References> references_;    // by spelling: its function references so far
+  std::vector<std::unique_ptr<Chunk[]>> chunk_blocks_;  // where the chunks are
+  std::size_t chunks_left_ = 0;                         // chunks not yet taken in the last block
+  std::size_t chunk_count_ = 0;                         // chunks taken
+  Chunk none_{nullptr, Chunk::kRoom, {}, {}};           // the tail of no references: always full
   std::vector<Open> open_;                  // the open blocks and groups, innermost last
   std::vector<Label> labels_;               // the labels of the open ones
   std::vector<int> label_top_;              // per folded name: its innermost open label record
