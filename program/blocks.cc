@@ -31,18 +31,15 @@ char* put_long_number(char* p, std::uint64_t v) {
   return p + n;
 }
 
-// One number in 7-bit groups at p; returns the end.
+// One number in 7-bit groups at p, which has room for two bytes more than it takes;
+// returns the end. One or two bytes without a branch on which.
 inline char* put_number(char* p, std::uint64_t v) {
-  if (v < 0x80) {
-    *p = static_cast<char>(v);
-    return p + 1;
-  }
-  if (v < 0x4000) [[likely]] {
-    p[0] = static_cast<char>(v | 0x80);
-    p[1] = static_cast<char>(v >> 7);
-    return p + 2;
-  }
-  return put_long_number(p, v);
+  if (v >= 0x4000) [[unlikely]]
+    return put_long_number(p, v);
+  const unsigned two = v >= 0x80 ? 1 : 0;
+  p[0] = static_cast<char>(v | (two << 7));
+  p[1] = static_cast<char>(v >> 7);
+  return p + 1 + two;
 }
 
 }  // namespace
@@ -55,23 +52,22 @@ void SourceBuilder::add_chunk(References& r) {
   Chunk* const c = &chunk_blocks_.back()[kChunksPerBlock - chunks_left_--];
   ++chunk_count_;
   c->next = nullptr;
-  c->count = 0;
   if (r.head == nullptr)
     r.head = c;
   else
     r.tail->next = c;
   r.tail = c;
+  r.used = 0;
 }
 
 inline void SourceBuilder::add_reference(std::uint32_t spelling, std::uint32_t order, int line) {
   References& r = references_[spelling];
-  // A new chunk when the last one (or none_, for none) is full.
-  if (r.tail->count == Chunk::kRoom) [[unlikely]]
+  // A new chunk when the last one is full, or there is none.
+  if (r.used == Chunk::kRoom) [[unlikely]]
     add_chunk(r);
-  Chunk& chunk = *r.tail;
-  chunk.order[chunk.count] = order;
-  chunk.line[chunk.count] = line;
-  ++chunk.count;
+  r.tail->order[r.used] = order;
+  r.tail->line[r.used] = line;
+  ++r.used;
 }
 
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
@@ -136,18 +132,19 @@ void SourceBuilder::statement(std::span<Token> tokens) {
     if (block_runs_.empty() || block_runs_.back().block != block)
       block_runs_.push_back({use_count_, block});
     if (references_.size() < names_.spelling_count())
-      references_.resize(std::max(names_.spelling_count(), 2 * references_.size()),
-                         no_references());
+      references_.resize(std::max(names_.spelling_count(), 2 * references_.size()));
     // A reference is kept as if its name were declared nowhere; finish looks again at those
     // whose name turns out declared.
+    std::uint32_t order = use_count_;
     for (const NameUse& u : st_.uses) {
       const std::uint32_t spelling = tokens[u.token].id;
       if (u.call)
-        calls_.push_back({spelling, use_count_, u.line, block, true});
+        calls_.push_back({spelling, order, u.line, block, true});
       else
-        add_reference(spelling, use_count_, u.line);
-      ++use_count_;
+        add_reference(spelling, order, u.line);
+      ++order;
     }
+    use_count_ = order;
   }
 
   switch (st_.kind) {
@@ -239,7 +236,7 @@ void SourceBuilder::finish(ParsedSource& out) {
       auto run = block_runs_.begin();
       for (const Chunk* c = r.head; c != nullptr; c = c->next) {
         const Chunk& chunk = *c;
-        for (std::uint32_t i = 0; i < chunk.count; ++i) {
+        for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
           const std::uint32_t o = chunk.order[i];
           // The references of one name come in source order: the run is found from the last.
           if (run + 1 != block_runs_.end() && (run + 1)->from_order <= o) {
@@ -251,7 +248,7 @@ void SourceBuilder::finish(ParsedSource& out) {
           uses.push_back({static_cast<std::uint32_t>(s), o, chunk.line[i], run->block, false});
         }
       }
-      r = no_references();
+      r = References{};
     }
   }
   // By block: counted, then placed.
@@ -355,14 +352,15 @@ void SourceBuilder::finish(ParsedSource& out) {
     if (references_[s].head != nullptr) name_of(static_cast<std::uint32_t>(s));
   out.names.shrink_to_fit();
   out.name_uses.reserve(3 * chunk_count_ * Chunk::kRoom, spelling_of_name.size());
-  char buf[Chunk::kRoom * NameUseWriter::kMaxBytes];
+  char buf[Chunk::kRoom * NameUseWriter::kMaxBytes + 2];
   for (const std::uint32_t s : spelling_of_name) {
     std::int64_t order = 0;
     std::int64_t line = 0;
-    for (const Chunk* c = references_[s].head; c != nullptr; c = c->next) {
+    const References& r = references_[s];
+    for (const Chunk* c = r.head; c != nullptr; c = c->next) {
       const Chunk& chunk = *c;
       char* p = buf;
-      for (std::uint32_t i = 0; i < chunk.count; ++i) {
+      for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
         // As NameUseWriter writes it.
         p = put_number(p, use_coding::zigzag(chunk.order[i] - order));
         p = put_number(p, use_coding::zigzag(chunk.line[i] - line));

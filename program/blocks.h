@@ -24,10 +24,6 @@ class SourceBuilder final : public StatementSink {
     blocks_.emplace_back(-1, -1);
   }
 
-  // References point into the builder itself.
-  SourceBuilder(const SourceBuilder&) = delete;
-  SourceBuilder& operator=(const SourceBuilder&) = delete;
-
   void statement(std::span<Token> tokens) override;
   // Closes what is still open, resolves the uses and fills out (margins aside).
   void finish(ParsedSource& out);
@@ -74,17 +70,21 @@ class SourceBuilder final : public StatementSink {
   };
   // Some function references of one spelling, in source order.
   struct Chunk {
-    static constexpr std::size_t kRoom = 7;  // references a chunk holds
-    Chunk* next;                             // the chunk that goes on, null at the last
-    std::uint32_t count;                     // references held
-    std::uint32_t order[kRoom];              // their orders
-    int line[kRoom];                         // their lines
+    static constexpr std::uint32_t kRoom = 7;  // references a chunk holds
+    Chunk* next;                               // the chunk that goes on, null at the last
+    std::uint32_t order[kRoom];                // their orders
+    int line[kRoom];                           // their lines
   };
-  // The function references of one spelling as a chain of chunks. Most names are declared
-  // nowhere in the source: their chain becomes their name_uses stream as it is.
+  // The function references of one spelling as a chain of chunks, all full but the last.
+  // Most names are declared nowhere in the source: their chain becomes their name_uses
+  // stream as it is.
   struct References {
-    Chunk* head;  // first chunk, null for none
-    Chunk* tail;  // last chunk, the full none_ for none
+    Chunk* head = nullptr;       // first chunk, null for none
+    Chunk* tail = nullptr;       // last chunk
+    std::uint32_t used = kRoom;  // references in the last chunk; kRoom for none
+    static constexpr std::uint32_t kRoom = Chunk::kRoom;
+    // How many references chunk c holds.
+    std::uint32_t held(const Chunk* c) const { return c == tail ? used : kRoom; }
   };
   // Chunks are taken from blocks of this many, which stay where they are.
   static constexpr std::size_t kChunksPerBlock = 256;
@@ -107,7 +107,6 @@ class SourceBuilder final : public StatementSink {
   void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
   void add_reference(std::uint32_t spelling, std::uint32_t order, int line);
   void add_chunk(References& r);
-  References no_references() { return {nullptr, &none_}; }
 
   NameTable& names_;                      // the source's names
   std::vector<Diagnostic>& diagnostics_;  // where warnings go
@@ -122,7 +121,6 @@ class SourceBuilder final : public StatementSink {
   std::vector<std::unique_ptr<Chunk[]>> chunk_blocks_;  // where the chunks are
   std::size_t chunks_left_ = 0;                         // chunks not yet taken in the last block
   std::size_t chunk_count_ = 0;                         // chunks taken
-  Chunk none_{nullptr, Chunk::kRoom, {}, {}};           // the tail of no references: always full
   std::vector<Open> open_;                  // the open blocks and groups, innermost last
   std::vector<Label> labels_;               // the labels of the open ones
   std::vector<int> label_top_;              // per folded name: its innermost open label record
