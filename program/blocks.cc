@@ -282,8 +282,7 @@ void SourceBuilder::finish(ParsedSource& out) {
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
-      n = static_cast<int>(out.names.size());
-      out.names.push_back(names_.spelling(spelling));
+      n = static_cast<int>(spelling_of_name.size());
       spelling_of_name.push_back(spelling);
     }
     return static_cast<std::uint32_t>(n);
@@ -350,7 +349,10 @@ void SourceBuilder::finish(ParsedSource& out) {
   // Each name's references: its chain, copied out name by name.
   for (std::size_t s = 0; s < references_.size(); ++s)
     if (references_[s].head != nullptr) name_of(static_cast<std::uint32_t>(s));
-  out.names.shrink_to_fit();
+  std::size_t name_bytes = 0;
+  for (const std::uint32_t s : spelling_of_name) name_bytes += names_.spelling(s).size();
+  out.names.reserve(name_bytes, spelling_of_name.size());
+  for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
   out.name_uses.reserve(3 * chunk_count_ * Chunk::kRoom, spelling_of_name.size());
   char buf[Chunk::kRoom * NameUseWriter::kMaxBytes + 2];
   for (const std::uint32_t s : spelling_of_name) {
