@@ -79,12 +79,11 @@ class SourceBuilder final : public StatementSink {
   // Most names are declared nowhere in the source: their chain becomes their name_uses
   // stream as it is.
   struct References {
-    Chunk* head = nullptr;       // first chunk, null for none
-    Chunk* tail = nullptr;       // last chunk
-    std::uint32_t used = kRoom;  // references in the last chunk; kRoom for none
-    static constexpr std::uint32_t kRoom = Chunk::kRoom;
+    Chunk* head = nullptr;              // first chunk, null for none
+    Chunk* tail = nullptr;              // last chunk
+    std::uint32_t used = Chunk::kRoom;  // references in the last chunk; full for none
     // How many references chunk c holds.
-    std::uint32_t held(const Chunk* c) const { return c == tail ? used : kRoom; }
+    std::uint32_t held(const Chunk* c) const { return c == tail ? used : Chunk::kRoom; }
   };
   // Chunks are taken from blocks of this many, which stay where they are.
   static constexpr std::size_t kChunksPerBlock = 256;
