@@ -45,28 +45,34 @@ inline char* put_number(char* p, std::uint64_t v) {
 }  // namespace
 
 void SourceBuilder::add_chunk(References& r) {
-  if (chunks_left_ == 0) {
-    chunk_blocks_.push_back(std::make_unique_for_overwrite<Chunk[]>(kChunksPerBlock));
-    chunks_left_ = kChunksPerBlock;
+  const std::uint32_t room = r.room == 0 ? kFirstRoom : std::min(2 * r.room + 2, kLargestRoom);
+  const std::size_t bytes = sizeof(Chunk) + room * sizeof(Reference);
+  if (arena_left_ < bytes) {
+    arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
+    arena_free_ = arenas_.back().get();
+    arena_left_ = kArenaBytes;
   }
-  Chunk* const c = &chunk_blocks_.back()[kChunksPerBlock - chunks_left_--];
-  ++chunk_count_;
+  // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
+  Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
+  arena_free_ += bytes;
+  arena_left_ -= bytes;
   c->next = nullptr;
+  c->room = room;
   if (r.head == nullptr)
     r.head = c;
   else
     r.tail->next = c;
   r.tail = c;
   r.used = 0;
+  r.room = room;
 }
 
 inline void SourceBuilder::add_reference(std::uint32_t spelling, std::uint32_t order, int line) {
   References& r = references_[spelling];
   // A new chunk when the last one is full, or there is none.
-  if (r.used == Chunk::kRoom) [[unlikely]]
+  if (r.used == r.room) [[unlikely]]
     add_chunk(r);
-  r.tail->order[r.used] = order;
-  r.tail->line[r.used] = line;
+  r.tail->references()[r.used] = {order, line};
   ++r.used;
 }
 
@@ -139,7 +145,7 @@ void SourceBuilder::statement(std::span<Token> tokens) {
     for (const NameUse& u : st_.uses) {
       const std::uint32_t spelling = tokens[u.token].id;
       if (u.call)
-        calls_.push_back({spelling, order, u.line, block, true});
+        blocks_[static_cast<std::size_t>(block)].uses.push_back({spelling, order, u.line, true});
       else
         add_reference(spelling, order, u.line);
       ++order;
@@ -225,7 +231,6 @@ void SourceBuilder::finish(ParsedSource& out) {
 
   // The uses to look up: the CALLs, and the references to names that some block declares,
   // taken out of their chains, with the block of each from the block runs.
-  std::vector<Use> uses = std::move(calls_);
   {
     std::vector<bool> declared(folded_count, false);
     for (const Block& block : blocks_)
@@ -235,9 +240,9 @@ void SourceBuilder::finish(ParsedSource& out) {
       if (r.head == nullptr || !declared[names_.folded_of(static_cast<std::uint32_t>(s))]) continue;
       auto run = block_runs_.begin();
       for (const Chunk* c = r.head; c != nullptr; c = c->next) {
-        const Chunk& chunk = *c;
+        const Reference* const held = c->references();
         for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
-          const std::uint32_t o = chunk.order[i];
+          const std::uint32_t o = held[i].order;
           // The references of one name come in source order: the run is found from the last.
           if (run + 1 != block_runs_.end() && (run + 1)->from_order <= o) {
             run = std::upper_bound(
@@ -245,23 +250,13 @@ void SourceBuilder::finish(ParsedSource& out) {
                       [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
                   1;
           }
-          uses.push_back({static_cast<std::uint32_t>(s), o, chunk.line[i], run->block, false});
+          blocks_[static_cast<std::size_t>(run->block)].uses.push_back(
+              {static_cast<std::uint32_t>(s), o, held[i].line, false});
         }
       }
       r = References{};
     }
   }
-  // By block: counted, then placed.
-  std::vector<std::uint32_t> first(blocks_.size() + 1, 0);
-  for (const Use& use : uses) ++first[static_cast<std::size_t>(use.block) + 1];
-  for (std::size_t b = 0; b < blocks_.size(); ++b) first[b + 1] += first[b];
-  std::vector<Use> by_block(uses.size());
-  {
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (const Use& use : uses) by_block[fill[static_cast<std::size_t>(use.block)]++] = use;
-  }
-  std::vector<Use>().swap(uses);
-
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
   // declaration along the chain is kept in top (block, index), with what it replaced in undo.
@@ -310,8 +305,7 @@ void SourceBuilder::finish(ParsedSource& out) {
       undo.push_back({decl.folded, current});
       current = {static_cast<int>(b), static_cast<int>(k)};
     }
-    for (std::size_t k = first[b]; k < first[b + 1]; ++k) {
-      const Use& use = by_block[k];
+    for (const Use& use : block.uses) {
       const std::uint32_t folded = names_.folded_of(use.spelling);
       const Ref d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
@@ -353,23 +347,32 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const std::uint32_t s : spelling_of_name) name_bytes += names_.spelling(s).size();
   out.names.reserve(name_bytes, spelling_of_name.size());
   for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
-  out.name_uses.reserve(3 * chunk_count_ * Chunk::kRoom, spelling_of_name.size());
-  char buf[Chunk::kRoom * NameUseWriter::kMaxBytes + 2];
+  std::size_t reference_count = 0;
+  for (const std::uint32_t s : spelling_of_name) {
+    const References& r = references_[s];
+    for (const Chunk* c = r.head; c != nullptr; c = c->next) reference_count += r.held(c);
+  }
+  out.name_uses.reserve(3 * reference_count, spelling_of_name.size());
+  constexpr std::uint32_t kSlice = 64;  // references encoded at a time
+  char buf[kSlice * NameUseWriter::kMaxBytes + 2];
   for (const std::uint32_t s : spelling_of_name) {
     std::int64_t order = 0;
     std::int64_t line = 0;
     const References& r = references_[s];
     for (const Chunk* c = r.head; c != nullptr; c = c->next) {
-      const Chunk& chunk = *c;
-      char* p = buf;
-      for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
-        // As NameUseWriter writes it.
-        p = put_number(p, use_coding::zigzag(chunk.order[i] - order));
-        p = put_number(p, use_coding::zigzag(chunk.line[i] - line));
-        order = chunk.order[i];
-        line = chunk.line[i];
+      const Reference* const held = c->references();
+      const std::uint32_t n = r.held(c);
+      for (std::uint32_t from = 0; from < n; from += kSlice) {
+        char* p = buf;
+        for (std::uint32_t i = from, to = std::min(n, from + kSlice); i < to; ++i) {
+          // As NameUseWriter writes it.
+          p = put_number(p, use_coding::zigzag(held[i].order - order));
+          p = put_number(p, use_coding::zigzag(held[i].line - line));
+          order = held[i].order;
+          line = held[i].line;
+        }
+        out.name_uses.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
       }
-      out.name_uses.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
     }
     out.name_uses.end_string();
   }

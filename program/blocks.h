@@ -3,6 +3,7 @@
 // from the inside out as far as the source alone allows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -53,7 +54,6 @@ class SourceBuilder final : public StatementSink {
     std::uint32_t spelling;  // the name as written
     std::uint32_t order;     // its place among the source's uses
     int line;                // line of CALL or of the name
-    int block;               // the block it is made in
     bool call;               // right after CALL
   };
   // A block: the source, a procedure or a BEGIN block, with what is declared in it.
@@ -62,31 +62,47 @@ class SourceBuilder final : public StatementSink {
     int parent;               // the enclosing block, or -1 for the source
     int caller;               // the procedure its statements belong to, or -1
     std::vector<Decl> decls;  // declared directly in it, in source order
+    std::vector<Use> uses;    // looked up from it: its CALLs, then references (see finish)
   };
   // From the use of this order on (in source order), the uses are made in this block.
   struct BlockRun {
     std::uint32_t from_order;  // the first use of the run
     int block;                 // the block in force
   };
-  // Some function references of one spelling, in source order.
-  struct Chunk {
-    static constexpr std::uint32_t kRoom = 7;  // references a chunk holds
-    Chunk* next;                               // the chunk that goes on, null at the last
-    std::uint32_t order[kRoom];                // their orders
-    int line[kRoom];                           // their lines
+  // A function reference of a spelling: its order and its line.
+  struct Reference {
+    std::uint32_t order;  // its place among the source's uses
+    int line;             // the line of the name
   };
+  // Some function references of one spelling, in source order: this head, then room for
+  // `room` references. A spelling's chunks grow as its references do, so that a long chain
+  // is read from few places.
+  struct Chunk {
+    Chunk* next;           // the chunk that goes on, null at the last
+    std::uint32_t room;    // references the chunk holds
+    std::uint32_t unused;  // pads the head to 16 bytes
+    Reference* references() {
+      return reinterpret_cast<Reference*>(reinterpret_cast<std::byte*>(this) + sizeof(Chunk));
+    }
+    const Reference* references() const {
+      return reinterpret_cast<const Reference*>(reinterpret_cast<const std::byte*>(this) +
+                                                sizeof(Chunk));
+    }
+  };
+  static constexpr std::uint32_t kFirstRoom = 6;         // a spelling's first chunk: 64 bytes
+  static constexpr std::uint32_t kLargestRoom = 510;     // at most 4 KiB a chunk
+  static constexpr std::size_t kArenaBytes = 64 * 1024;  // chunks are taken from these
   // The function references of one spelling as a chain of chunks, all full but the last.
   // Most names are declared nowhere in the source: their chain becomes their name_uses
   // stream as it is.
   struct References {
-    Chunk* head = nullptr;              // first chunk, null for none
-    Chunk* tail = nullptr;              // last chunk
-    std::uint32_t used = Chunk::kRoom;  // references in the last chunk; full for none
+    Chunk* head = nullptr;   // first chunk, null for none
+    Chunk* tail = nullptr;   // last chunk
+    std::uint32_t used = 0;  // references in the last chunk
+    std::uint32_t room = 0;  // room of the last chunk, 0 for none
     // How many references chunk c holds.
-    std::uint32_t held(const Chunk* c) const { return c == tail ? used : Chunk::kRoom; }
+    std::uint32_t held(const Chunk* c) const { return c == tail ? used : c->room; }
   };
-  // Chunks are taken from blocks of this many, which stay where they are.
-  static constexpr std::size_t kChunksPerBlock = 256;
   // An open block or group.
   struct Open {
     int block;                // the block in force inside it
@@ -115,13 +131,12 @@ class SourceBuilder final : public StatementSink {
   std::uint32_t use_count_ = 0;           // uses so far
   std::vector<CallerRun> out_callers_;    // the procedure of the uses so far, as runs
   std::vector<BlockRun> block_runs_;      // the block of the uses so far, as runs
-  std::vector<Use> calls_;                // the CALLs so far
   std::vector<References> references_;    // by spelling: its function references so far
-  std::vector<std::unique_ptr<Chunk[]>> chunk_blocks_;  // where the chunks are
-  std::size_t chunks_left_ = 0;                         // chunks not yet taken in the last block
-  std::size_t chunk_count_ = 0;                         // chunks taken
-  std::vector<Open> open_;                  // the open blocks and groups, innermost last
-  std::vector<Label> labels_;               // the labels of the open ones
+  std::vector<std::unique_ptr<std::byte[]>> arenas_;  // where the chunks are
+  std::byte* arena_free_ = nullptr;                   // the free bytes of the last arena
+  std::size_t arena_left_ = 0;                        // how many
+  std::vector<Open> open_;                            // the open blocks and groups, innermost last
+  std::vector<Label> labels_;                         // the labels of the open ones
   std::vector<int> label_top_;              // per folded name: its innermost open label record
   bool in_preprocessor_procedure_ = false;  // passing over %NAME: PROC ... %END
 };
