@@ -1,9 +1,9 @@
 // Blocks and groups, declarations and the source's own part of name lookup: a stack of open
-// blocks while reading, then one sweep over the blocks in the order they opened.
+// blocks while reading, references kept per name, then one sweep over the blocks in the
+// order they opened for the uses that a declaration of the source may cover.
 #include "program/blocks.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 namespace zekra::program {
@@ -21,6 +21,59 @@ bool is_op(std::span<const Token> t, std::size_t i, char c) {
 void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, int procedure) {
   blocks_[static_cast<std::size_t>(block)].decls.push_back(
       {names_.folded_of(spelling), kind, procedure});
+}
+
+namespace {
+
+char* put_long_number(char* p, std::uint64_t v) {
+  std::size_t n = 0;
+  use_coding::put(p, n, v);
+  return p + n;
+}
+
+// One number in 7-bit groups at p, which has room for two bytes more than it takes;
+// returns the end. One or two bytes without a branch on which.
+inline char* put_number(char* p, std::uint64_t v) {
+  if (v >= 0x4000) [[unlikely]]
+    return put_long_number(p, v);
+  const unsigned two = v >= 0x80 ? 1 : 0;
+  p[0] = static_cast<char>(v | (two << 7));
+  p[1] = static_cast<char>(v >> 7);
+  return p + 1 + two;
+}
+
+}  // namespace
+
+void SourceBuilder::add_chunk(References& r) {
+  const std::uint32_t room = r.room == 0 ? kFirstRoom : std::min(2 * r.room + 2, kLargestRoom);
+  const std::size_t bytes = sizeof(Chunk) + room * sizeof(Reference);
+  if (arena_left_ < bytes) {
+    arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
+    arena_free_ = arenas_.back().get();
+    arena_left_ = kArenaBytes;
+  }
+  // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
+  Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
+  arena_free_ += bytes;
+  arena_left_ -= bytes;
+  c->next = nullptr;
+  c->room = room;
+  if (r.head == nullptr)
+    r.head = c;
+  else
+    r.tail->next = c;
+  r.tail = c;
+  r.used = 0;
+  r.room = room;
+}
+
+inline void SourceBuilder::add_reference(std::uint32_t spelling, std::uint32_t order, int line) {
+  References& r = references_[spelling];
+  // A new chunk when the last one is full, or there is none.
+  if (r.used == r.room) [[unlikely]]
+    add_chunk(r);
+  r.tail->references()[r.used] = {order, line};
+  ++r.used;
 }
 
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
@@ -80,12 +133,24 @@ void SourceBuilder::statement(std::span<Token> tokens) {
   const int block = open_.empty() ? 0 : open_.back().block;
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
   if (!st_.uses.empty()) {
-    std::vector<Use>& uses = blocks_[static_cast<std::size_t>(block)].uses;
     if (out_callers_.empty() || out_callers_.back().caller != procedure)
       out_callers_.push_back({use_count_, procedure});
-    for (const NameUse& u : st_.uses)
-      uses.push_back(
-          {tokens[u.token].id, names_.folded_of(tokens[u.token].id), use_count_++, u.line, u.call});
+    if (block_runs_.empty() || block_runs_.back().block != block)
+      block_runs_.push_back({use_count_, block});
+    if (references_.size() < names_.spelling_count())
+      references_.resize(std::max(names_.spelling_count(), 2 * references_.size()));
+    // A reference is kept as if its name were declared nowhere; finish looks again at those
+    // whose name turns out declared.
+    std::uint32_t order = use_count_;
+    for (const NameUse& u : st_.uses) {
+      const std::uint32_t spelling = tokens[u.token].id;
+      if (u.call)
+        blocks_[static_cast<std::size_t>(block)].uses.push_back({spelling, order, u.line, true});
+      else
+        add_reference(spelling, order, u.line);
+      ++order;
+    }
+    use_count_ = order;
   }
 
   switch (st_.kind) {
@@ -164,6 +229,34 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const Decl& d : blocks_[0].decls)
     if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
 
+  // The uses to look up: the CALLs, and the references to names that some block declares,
+  // taken out of their chains, with the block of each from the block runs.
+  {
+    std::vector<bool> declared(folded_count, false);
+    for (const Block& block : blocks_)
+      for (const Decl& d : block.decls) declared[d.folded] = true;
+    for (std::size_t s = 0; s < references_.size(); ++s) {
+      References& r = references_[s];
+      if (r.head == nullptr || !declared[names_.folded_of(static_cast<std::uint32_t>(s))]) continue;
+      auto run = block_runs_.begin();
+      for (const Chunk* c = r.head; c != nullptr; c = c->next) {
+        const Reference* const held = c->references();
+        for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
+          const std::uint32_t o = held[i].order;
+          // The references of one name come in source order: the run is found from the last.
+          if (run + 1 != block_runs_.end() && (run + 1)->from_order <= o) {
+            run = std::upper_bound(
+                      run + 1, block_runs_.end(), o,
+                      [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
+                  1;
+          }
+          blocks_[static_cast<std::size_t>(run->block)].uses.push_back(
+              {static_cast<std::uint32_t>(s), o, held[i].line, false});
+        }
+      }
+      r = References{};
+    }
+  }
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
   // declaration along the chain is kept in top (block, index), with what it replaced in undo.
@@ -180,19 +273,12 @@ void SourceBuilder::finish(ParsedSource& out) {
   std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
   // Spellings that the stream refers to, numbered as they come.
   std::vector<int> name_index(names_.spelling_count(), -1);
-  // Function references of undeclared names, gathered here and written name by name below.
-  struct NameUse {
-    std::uint32_t name;
-    std::uint32_t order;
-    int line;
-  };
-  std::vector<NameUse> name_uses;
-  name_uses.reserve(use_count_);
+  std::vector<std::uint32_t> spelling_of_name;
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
-      n = static_cast<int>(out.names.size());
-      out.names.push_back(names_.spelling(spelling));
+      n = static_cast<int>(spelling_of_name.size());
+      spelling_of_name.push_back(spelling);
     }
     return static_cast<std::uint32_t>(n);
   };
@@ -220,15 +306,15 @@ void SourceBuilder::finish(ParsedSource& out) {
       current = {static_cast<int>(b), static_cast<int>(k)};
     }
     for (const Use& use : block.uses) {
-      const std::uint32_t folded = use.folded;
+      const std::uint32_t folded = names_.folded_of(use.spelling);
       const Ref d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
-        r.value = name_of(use.spelling);
         if (!use.call) {
-          name_uses.push_back({r.value, use.order, use.line});
+          add_reference(use.spelling, use.order, use.line);
           continue;
         }
+        r.value = name_of(use.spelling);
         r.target = UseTarget::kProgramOrExternal;
       } else {
         const Decl& decl =
@@ -252,35 +338,45 @@ void SourceBuilder::finish(ParsedSource& out) {
       writer.add(r);
     }
   }
-
   out.uses.shrink_to_fit();
-  out.names.shrink_to_fit();
-  // Each name's uses in order: counted, placed, then encoded into one buffer. The working
-  // arrays are written before they are read, so they are not cleared first.
-  std::vector<std::uint32_t> first(out.names.size() + 1, 0);
-  for (const NameUse& u : name_uses) ++first[u.name + 1];
-  for (std::size_t n = 0; n < out.names.size(); ++n) first[n + 1] += first[n];
-  const std::unique_ptr<NameUse[]> placed(new NameUse[name_uses.size()]);
-  {
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (const NameUse& u : name_uses) placed[fill[u.name]++] = u;
+
+  // Each name's references: its chain, copied out name by name.
+  for (std::size_t s = 0; s < references_.size(); ++s)
+    if (references_[s].head != nullptr) name_of(static_cast<std::uint32_t>(s));
+  std::size_t name_bytes = 0;
+  for (const std::uint32_t s : spelling_of_name) name_bytes += names_.spelling(s).size();
+  out.names.reserve(name_bytes, spelling_of_name.size());
+  for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
+  std::size_t reference_count = 0;
+  for (const std::uint32_t s : spelling_of_name) {
+    const References& r = references_[s];
+    for (const Chunk* c = r.head; c != nullptr; c = c->next) reference_count += r.held(c);
   }
-  const std::size_t name_use_count = name_uses.size();
-  std::vector<NameUse>().swap(name_uses);  // placed holds them now
-  const std::unique_ptr<char[]> encoded(new char[name_use_count * NameUseWriter::kMaxBytes]);
-  std::vector<std::size_t> ends;
-  ends.reserve(out.names.size());
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < out.names.size(); ++n) {
-    NameUseWriter writer;
-    for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
-      const NameUse& u = placed[k];
-      at += writer.add(encoded.get() + at, u.order, u.line);
+  out.name_uses.reserve(3 * reference_count, spelling_of_name.size());
+  constexpr std::uint32_t kSlice = 64;  // references encoded at a time
+  char buf[kSlice * NameUseWriter::kMaxBytes + 2];
+  for (const std::uint32_t s : spelling_of_name) {
+    std::int64_t order = 0;
+    std::int64_t line = 0;
+    const References& r = references_[s];
+    for (const Chunk* c = r.head; c != nullptr; c = c->next) {
+      const Reference* const held = c->references();
+      const std::uint32_t n = r.held(c);
+      for (std::uint32_t from = 0; from < n; from += kSlice) {
+        char* p = buf;
+        for (std::uint32_t i = from, to = std::min(n, from + kSlice); i < to; ++i) {
+          // As NameUseWriter writes it.
+          p = put_number(p, use_coding::zigzag(held[i].order - order));
+          p = put_number(p, use_coding::zigzag(held[i].line - line));
+          order = held[i].order;
+          line = held[i].line;
+        }
+        out.name_uses.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+      }
     }
-    ends.push_back(at);
+    out.name_uses.end_string();
   }
-  std::string bytes(encoded.get(), at);
-  out.name_uses.assign(std::move(bytes), ends);
+  out.name_uses.shrink_to_fit();
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();
 

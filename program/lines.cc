@@ -25,43 +25,35 @@ bool is_blank(char c) {
   return c == ' ' || (static_cast<unsigned char>(c) < 0x20);
 }
 
-// Columns the line takes, trailing spaces not counted.
-int width_of(std::string_view line) {
+// Where the next tab from p (before e) is, or e.
+const char* next_tab(const char* p, const char* e) {
+  const void* tab = p < e ? std::memchr(p, '\t', static_cast<std::size_t>(e - p)) : nullptr;
+  return tab ? static_cast<const char*>(tab) : e;
+}
+
+// The columns a line with tabs takes, trailing spaces not counted, and the characters of its
+// sequence columns (73 to 80) with tabs and missing ones as spaces; from tab to tab, since
+// the bytes between two tabs are a column each.
+int width_with_tabs(std::string_view line, char (&sequence)[8]) {
+  std::memset(sequence, ' ', sizeof sequence);
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
-  // From tab to tab: the bytes between two tabs are a column each.
   const char* p = line.data();
   const char* const e = p + n;
   int col = 1;
-  while (p < e) {
-    const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(e - p));
-    const char* stop = tab ? static_cast<const char*>(tab) : e;
-    col += static_cast<int>(stop - p);
-    if (!tab) break;
+  while (true) {
+    const char* const stop = next_tab(p, e);
+    const int run = static_cast<int>(stop - p);
+    // Columns col .. col + run - 1; those from 73 to 80 are kept.
+    const int from = std::max(col, kFixedRight + 1);
+    const int to = std::min(col + run - 1, kSequenceEnd);
+    for (int c = from; c <= to; ++c) sequence[c - kFixedRight - 1] = p[c - col];
+    col += run;
+    if (stop == e) break;
     col = next_tab_column(col);
     p = stop + 1;
   }
   return col - 1;
-}
-
-// The characters of columns from..to (1-based, inclusive, at most 8 of them), tabs as
-// spaces, missing as spaces.
-std::string_view columns_of(std::string_view line, int from, int to, char (&out)[8]) {
-  std::memset(out, ' ', sizeof out);
-  if (std::memchr(line.data(), '\t', line.size()) == nullptr) {
-    const auto begin = static_cast<std::size_t>(from - 1);
-    for (std::size_t i = begin; i < line.size() && i < static_cast<std::size_t>(to); ++i)
-      out[i - begin] = line[i];
-    return std::string_view(out, static_cast<std::size_t>(to - from + 1));
-  }
-  int col = 1;
-  for (char c : line) {
-    if (col > to) break;
-    const int next = c == '\t' ? next_tab_column(col) : col + 1;
-    if (c != '\t' && col >= from) out[static_cast<std::size_t>(col - from)] = c;
-    col = next;
-  }
-  return std::string_view(out, static_cast<std::size_t>(to - from + 1));
 }
 
 // True when the line is a PROCESS line: *PROCESS or %PROCESS beginning in column 1 or 2.
@@ -161,22 +153,42 @@ std::string_view cut_end_mark(std::string_view bytes) {
 
 std::string_view text_within(std::string_view line, Margins m) {
   const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
-  if (std::memchr(line.data(), '\t', limit < line.size() ? limit : line.size()) == nullptr) {
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  if (std::memchr(data, '\t', limit < size ? limit : size) == nullptr) {
     const std::size_t begin = m.left > 1 ? static_cast<std::size_t>(m.left - 1) : 0;
-    if (begin >= line.size()) return {};
-    const std::size_t end = limit < line.size() ? limit : line.size();
+    if (begin >= size) return {};
+    const std::size_t end = limit < size ? limit : size;
     return line.substr(begin, end > begin ? end - begin : 0);
   }
-  std::size_t begin = line.size();
-  std::size_t end = line.size();
+  // From tab to tab: begin is the first byte in a column from the left margin on, end the
+  // first byte in a column past the right one.
+  std::size_t begin = size;
+  std::size_t end = size;
   int col = 1;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (std::size_t i = 0; i < size;) {
+    const auto run = static_cast<std::size_t>(next_tab(data + i, data + size) - (data + i));
+    // Bytes i .. i + run - 1, in columns col .. col + run - 1.
+    std::size_t past = run;
+    if (m.right != 0 && col + static_cast<std::int64_t>(run) - 1 > m.right)
+      past = m.right >= col ? static_cast<std::size_t>(m.right - col + 1) : 0;
+    const std::size_t first = m.left > col ? static_cast<std::size_t>(m.left - col) : 0;
+    if (begin == size && first < past) begin = i + first;
+    if (past < run) {
+      end = i + past;
+      break;
+    }
+    col += static_cast<int>(run);
+    i += run;
+    if (i == size) break;
+    // The tab at i.
     if (m.right != 0 && col > m.right) {
       end = i;
       break;
     }
-    if (col >= m.left && begin == line.size()) begin = i;
-    col = line[i] == '\t' ? next_tab_column(col) : col + 1;
+    if (col >= m.left && begin == size) begin = i;
+    col = next_tab_column(col);
+    ++i;
   }
   if (begin >= end) return {};
   return line.substr(begin, end - begin);
@@ -222,7 +234,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   bool carriage_control_only = true;
   bool carriage_control_seen = false;
   const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
-  auto look_at = [&](std::string_view b, int line_no) {
+  auto look_at = [&](std::string_view b, int line_no, bool has_tab) {
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
       const char c = b[0];
@@ -238,23 +250,26 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       }
     }
     // A line of at most 9 bytes cannot pass column 72, even with tabs.
-    if (b.size() <= static_cast<std::size_t>(kFixedRight) &&
-        (!tabs || b.size() <= 9 || std::memchr(b.data(), '\t', b.size()) == nullptr))
-      return;
-    // Without tabs a byte is a column.
-    std::size_t trimmed = b.size();
-    if (!tabs)
+    if (b.size() <= static_cast<std::size_t>(kFixedRight) && (!has_tab || b.size() <= 9)) return;
+    char sequence[8];
+    int width = 0;
+    std::string_view columns;
+    if (has_tab) {
+      width = width_with_tabs(b, sequence);
+      columns = std::string_view(sequence, sizeof sequence);
+    } else {
+      // A byte is a column.
+      std::size_t trimmed = b.size();
       while (trimmed > 0 && b[trimmed - 1] == ' ') --trimmed;
-    const int width = tabs ? width_of(b) : static_cast<int>(trimmed);
+      width = static_cast<int>(trimmed);
+      if (width > kFixedRight)
+        columns = b.substr(kFixedRight, std::min<std::size_t>(b.size() - kFixedRight, 8));
+    }
     if (width <= kFixedRight) return;
     ++long_lines;
     bool fits = width <= kSequenceEnd;
     bool digit = false;
     if (fits) {
-      char sequence[8];
-      const std::string_view columns =
-          tabs ? columns_of(b, kFixedRight + 1, kSequenceEnd, sequence)
-               : b.substr(kFixedRight, std::min<std::size_t>(b.size() - kFixedRight, 8));
       for (char c : columns) {
         if (c >= '0' && c <= '9')
           digit = true;
@@ -273,17 +288,34 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     const char* const base = text.data();
     const std::size_t size = text.size();
     int line_no = 0;
+    // The first tab from the line looked at on (size for none).
+    std::size_t tab = tabs ? static_cast<std::size_t>(next_tab(base, base + size) - base) : size;
     for (std::size_t line_begin = 0; line_begin < size;) {
       const void* lf = std::memchr(base + line_begin, '\n', size - line_begin);
       const std::size_t end =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
       ++line_no;
+      const bool has_tab = tab < end;
+      if (has_tab) tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
       // Most lines are short, and once column 1 has nothing more to tell, that is all.
       const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       const std::size_t len = end - line_begin;
-      if (tabs || len > static_cast<std::size_t>(kFixedRight) ||
-          !(column1_known || len == 0 || base[line_begin] == ' '))
-        look_at(text.substr(line_begin, len), line_no);
+      if (len > static_cast<std::size_t>(kFixedRight) || (has_tab && len > 9) ||
+          !(column1_known || len == 0 || base[line_begin] == ' ')) {
+        const int misfits_before = misfits;
+        look_at(text.substr(line_begin, len), line_no, has_tab);
+        // Once too many long lines do not fit for the fixed form even if every line still to
+        // come were long and fitted, and column 1 tells no carriage control, the source is
+        // free form; it does not matter what the rest holds. A long line takes 73 bytes, or
+        // 10 with tabs.
+        if (misfits != misfits_before && !carriage_control_only) {
+          const std::size_t rest = size - std::min(size, end + 1);
+          const std::size_t more = rest / (tabs ? 10 : kFixedRight + 1) + 1;
+          if (static_cast<std::size_t>(misfits) >
+              (static_cast<std::size_t>(long_lines) + more + 9) / 10)
+            break;
+        }
+      }
       line_begin = end + 1;
     }
   }

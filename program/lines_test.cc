@@ -59,6 +59,40 @@ TEST(Lines, TextWithinMargins) {
   }
 }
 
+// The bytes of a line within the margins, found column by column.
+std::string_view text_within_bytewise(std::string_view line, Margins m) {
+  std::size_t begin = line.size();
+  std::size_t end = line.size();
+  int col = 1;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (m.right != 0 && col > m.right) {
+      end = i;
+      break;
+    }
+    if (col >= m.left && begin == line.size()) begin = i;
+    col = line[i] == '\t' ? ((col - 1) / 8 + 1) * 8 + 1 : col + 1;
+  }
+  return begin >= end ? std::string_view() : line.substr(begin, end - begin);
+}
+
+TEST(Lines, TextWithinMarginsAgreesWithColumnByColumn) {
+  // Lines of letters, spaces and tabs, every margin pair up to past their end.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string line;
+    const std::uint32_t length = next() % 40;
+    for (std::uint32_t k = 0; k < length; ++k) line += "ab \t"[next() % 4];
+    for (int left = 1; left <= 30; left += 1 + static_cast<int>(next() % 4))
+      for (int right : {0, left, left + 1, left + 7, left + 20})
+        ASSERT_EQ(text_within(line, {left, right}), text_within_bytewise(line, {left, right}))
+            << ::testing::PrintToString(line) << " " << left << "," << right;
+  }
+}
+
 struct MarginCase {
   std::string source;
   MarginsSetting setting;
@@ -100,6 +134,23 @@ TEST(Lines, ChooseMargins) {
            {"*PROCESS MARGINS(1,100);\n" + fixed, {false, {3, 40}}, "[3,40]", ""},
            // Tabs count to the next multiple of 8 columns.
            {"\t\t\t\t\t\t\t\t\t" + std::string(" A;\n"), automatic, "[1,0]", ""},
+           // Tabs can carry text into the sequence columns, or past them.
+           {fixed + "\t\t\t\t\t\t\t\t\t00000400\n", automatic, "[2,72]", ""},
+           {fixed + " A;\t\t\t\t\t\t\t\t\t0000 500  \n", automatic, "[2,72]", ""},
+           {fixed + "\t\t\t\t\t\t\t\t\t0000040a\n", automatic, "[2,72]",
+            "-1:4: line longer than 72 columns in fixed form: the text after column 72 is not "
+            "read"},
+           {fixed + "\t\t\t\t\t\t\t\t\t\tX;\n", automatic, "[2,72]",
+            "-1:4: line longer than 72 columns in fixed form: the text after column 72 is not "
+            "read"},
+           // A long line that does not fit comes first; the lines after it still count.
+           {long_free + fixed, automatic, "[2,72]",
+            "-1:1: line longer than 72 columns in fixed form: the text after column 72 is not "
+            "read"},
+           {long_free + long_free + fixed + fixed + fixed, automatic, "[2,72]",
+            "-1:1: line longer than 72 columns in fixed form: the text after column 72 is not "
+            "read"},
+           {long_free + long_free + fixed + fixed, automatic, "[1,0]", ""},
        }) {
     std::vector<Diagnostic> d;
     const MarginsChoice choice = choose_margins(cut_end_mark(c.source), c.setting, d);

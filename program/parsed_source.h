@@ -55,20 +55,17 @@ class PackedStrings {
     bytes_.append(s);
     add_end(bytes_.size());
   }
+  // Builds the next string in parts: append each, then end it.
+  void append(std::string_view part) { bytes_.append(part); }
+  void end_string() { add_end(bytes_.size()); }
+  void reserve(std::size_t bytes, std::size_t count) {
+    bytes_.reserve(bytes);
+    if (!wide_) ends_.reserve(count);
+  }
   void shrink_to_fit() {
     bytes_.shrink_to_fit();
     ends_.shrink_to_fit();
     wide_ends_.shrink_to_fit();
-  }
-  // Takes strings already laid out: ends[i] is where string i ends in bytes.
-  void assign(std::string bytes, const std::vector<std::size_t>& ends) {
-    bytes_ = std::move(bytes);
-    bytes_.shrink_to_fit();
-    ends_.clear();
-    wide_ends_.clear();
-    wide_ = false;
-    ends_.reserve(ends.size());
-    for (std::size_t end : ends) add_end(end);
   }
 
  private:
@@ -150,8 +147,7 @@ class NameUseReader {
 namespace use_coding {
 
 inline std::uint64_t zigzag(std::int64_t v) {
-  return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1
-               : static_cast<std::uint64_t>(v) << 1;
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
 inline std::int64_t unzigzag(std::uint64_t v) {
   return (v & 1) ? -static_cast<std::int64_t>(v >> 1) - 1 : static_cast<std::int64_t>(v >> 1);

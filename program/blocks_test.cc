@@ -1,0 +1,57 @@
+// Tests of the uses a source keeps: references of names no block declares, kept per name,
+// and those a declaration elsewhere in the source may cover, through link_program.
+#include "program/blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program/program_test_util.h"
+
+namespace zekra::program {
+namespace {
+
+using testing::calls_of;
+using testing::link_sources;
+
+// A second source that holds the outer procedure F, so that references to F are call sites.
+const testing::File kF = {"F.pli", "F: PROC; END;\n"};
+
+TEST(SourceUses, ReferencesOfOneNameFarApart) {
+  // The uses between two references of F, and the lines, take one to four bytes to write.
+  struct Case {
+    int uses_between;   // other references between those of F
+    bool line_per_use;  // each on a line of its own
+  };
+  for (const Case& c :
+       std::initializer_list<Case>{{0, false}, {70, true}, {9000, true}, {1100000, false}}) {
+    std::string text = "A: PROC;\nX = F(1);\n";
+    for (int k = 0; k < c.uses_between; ++k) text += c.line_per_use ? "Y=Z;\n" : "Y=Z;";
+    text += "\nX = F(2) + F(3);\nEND;\n";
+    const int last = 4 + (c.line_per_use ? c.uses_between : 0);
+    const std::string at = std::to_string(last) + "f";
+    EXPECT_EQ(calls_of(link_sources({{"A.pli", text}, kF})), "A>F@2f A>F@" + at + " A>F@" + at)
+        << c.uses_between;
+  }
+}
+
+TEST(SourceUses, ReferencesOfNamesDeclaredElsewhere) {
+  struct Case {
+    const char* source;
+    const char* calls;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           // F is a variable in B only: the references in A and after B still call F.
+           {"A: PROC;\nX = F(1);\nB: PROC;\nDCL F FIXED;\nY = F(2);\nEND;\nZ = F(3);\nEND;\n",
+            "A>F@2f A>F@7f"},
+           // Declared after the reference, in the same block: a variable throughout.
+           {"A: PROC;\nX = F(1);\nDCL F FIXED;\nEND;\nB: PROC;\nY = F(2);\nEND;\n", "B>F@6f"},
+           // Two spellings of one name, declared in the other procedure only.
+           {"A: PROC;\nX = f(1) + F(2);\nEND;\nB: PROC;\nDCL f FIXED;\nY = F(3);\nEND;\n",
+            "A>F@2f A>F@2f"},
+       })
+    EXPECT_EQ(calls_of(link_sources({{"A.pli", c.source}, kF})), c.calls) << c.source;
+}
+
+}  // namespace
+}  // namespace zekra::program
