@@ -2,6 +2,7 @@
 // choosing the part shown and writing the view; diagnostics on standard error, those about the
 // sources in source order, before the view is written.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,8 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     return kTrouble;
   }
 
-  std::vector<SourceResult> results =
-      read_sources(list.paths, options.margins, job_count(options.jobs));
+  const int jobs = job_count(options.jobs);
+  std::vector<SourceResult> results = read_sources(list.paths, options.margins, jobs);
   Diagnostics diagnostics(list.paths);
   std::vector<program::Source> sources;
   std::vector<program::ParsedSource> parsed;
@@ -121,7 +122,10 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
 
   std::vector<program::Diagnostic> found;
   const program::Model model =
-      program::link_program(std::move(sources), std::move(parsed), options.hide, found);
+      program::link_program(std::move(sources), std::move(parsed), options.hide, found,
+                            [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+                              for_each_index(count, jobs, task);
+                            });
   const program::Part part = program::select_part(model, options.request, found);
   for (const program::Diagnostic& d : found) {
     const bool about_source = d.source >= 0 && static_cast<std::size_t>(d.source) < order.size();

@@ -1,6 +1,6 @@
-// A small pool of threads over the list of sources: each takes the next index not yet taken,
-// reads that file whole, analyses it and keeps only the analysis; no thread shares anything
-// else with another.
+// A small pool of threads over a list of tasks: each takes the next index not yet taken;
+// reading takes a file whole, analyses it and keeps only the analysis. No thread shares
+// anything else with another.
 #include "driver/program_sources.h"
 
 #include <atomic>
@@ -12,18 +12,35 @@
 namespace zekra {
 namespace {
 
-void work(const std::vector<std::string>& paths, const program::MarginsSetting& margins,
-          std::atomic<std::size_t>& next, std::vector<SourceResult>& results) {
-  std::string bytes;  // reused from one source to the next
+// A task and the number of the thread that runs it (0 for the calling thread).
+using WorkerTask = std::function<void(std::size_t task, std::size_t worker)>;
+
+void take_tasks(std::size_t count, std::size_t worker, std::atomic<std::size_t>& next,
+                const WorkerTask& task) {
   for (;;) {
     const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= paths.size()) return;
-    SourceResult& r = results[i];
-    r.read = read_whole_file(paths[i], bytes, r.reason);
-    if (r.read) r.parsed = program::read_source(bytes, margins, r.diagnostics);
-    // A very large source should not keep its memory while the rest are read.
-    if (bytes.capacity() > (std::size_t{1} << 24)) std::string().swap(bytes);
+    if (i >= count) return;
+    task(i, worker);
   }
+}
+
+// Runs every task on at most jobs threads; returns the number of threads it used.
+std::size_t run_tasks(std::size_t count, int jobs, const WorkerTask& task) {
+  std::atomic<std::size_t> next{0};
+  // More threads than tasks would have nothing to do; the calling thread is one of them.
+  std::size_t threads = static_cast<std::size_t>(jobs > 0 ? jobs : 1);
+  if (threads > count) threads = count;
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(take_tasks, count, t, std::ref(next), std::cref(task));
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running do the rest
+    }
+  }
+  take_tasks(count, 0, next, task);
+  for (std::thread& t : pool) t.join();
+  return pool.size() + 1;
 }
 
 }  // namespace
@@ -34,24 +51,23 @@ int job_count(int jobs) {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+void for_each_index(std::size_t count, int jobs, const std::function<void(std::size_t)>& task) {
+  run_tasks(count, jobs, [&](std::size_t i, std::size_t) { task(i); });
+}
+
 std::vector<SourceResult> read_sources(const std::vector<std::string>& paths,
                                        const program::MarginsSetting& margins, int jobs) {
   std::vector<SourceResult> results(paths.size());
-  std::atomic<std::size_t> next{0};
-  // More threads than sources would have nothing to do; the calling thread is one of them.
-  std::size_t threads = static_cast<std::size_t>(jobs > 0 ? jobs : 1);
-  if (threads > paths.size()) threads = paths.size();
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work, std::cref(paths), std::cref(margins), std::ref(next),
-                        std::ref(results));
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those running do the rest
-    }
-  }
-  work(paths, margins, next, results);
-  for (std::thread& t : pool) t.join();
+  // Each thread's buffer, reused from one of its sources to the next.
+  std::vector<std::string> buffers(static_cast<std::size_t>(jobs > 0 ? jobs : 1));
+  run_tasks(paths.size(), jobs, [&](std::size_t i, std::size_t worker) {
+    std::string& bytes = buffers[worker];
+    SourceResult& r = results[i];
+    r.read = read_whole_file(paths[i], bytes, r.reason);
+    if (r.read) r.parsed = program::read_source(bytes, margins, r.diagnostics);
+    // A large source should not keep its memory while the rest are read.
+    if (bytes.capacity() > (std::size_t{1} << 24)) std::string().swap(bytes);
+  });
   return results;
 }
 

@@ -90,8 +90,8 @@ std::uint64_t folded_key(std::string_view name, std::string& buf) {
 struct PendingCall {
   std::uint32_t order;  // place among its source's uses
   int from;             // flat procedure number, or -1 for the implicit MAIN of its source
-  int to;               // flat procedure number, or -(external index + 1), or the name index below
-  int external_name;    // while the source is linked: the name of its external callee, or -1
+  int to;               // flat procedure number, or -(the source's external index + 1)
+  int external_name;    // the name of its external callee in the source, or -1
   int source;
   int line;
   CallKind kind;
@@ -200,10 +200,141 @@ std::vector<int> find_roots(const Model& model) {
   return roots;
 }
 
+// One external name a source calls: how it is written there and its folded key.
+struct LocalExternal {
+  std::string name;    // as written at the source's first call site of it
+  std::string folded;  // the name folded, the key among the program's external names
+  std::uint64_t hash;  // hash of folded
+};
+
+// What linking one source alone gives: its call sites and nodes, with indexes that the
+// merge of all sources turns into the model's.
+struct LinkedSource {
+  // Its call sites in source order: from is a flat procedure number or -1 for the source's
+  // implicit MAIN; to a flat procedure number, or -(index into externals + 1).
+  std::vector<PendingCall> calls;
+  std::vector<LocalExternal> externals;  // in the order of their first call site
+  std::vector<Node> nodes;               // the implicit MAIN if any, then its procedures;
+                                         // parents as indexes into this vector
+  bool implicit_main = false;            // the source has call sites outside every procedure
+};
+
+// Links one source against the program's outer names, and lets go of what was read from it.
+// Reads nothing but program and its own source: sources may be linked side by side.
+void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& base, std::size_t s,
+                 ParsedSource& src, LinkedSource& out) {
+  std::string key;  // a name being folded for a lookup
+  std::vector<PendingCall>& pending = out.calls;
+  // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
+  std::vector<int> outer(src.names.size(), INT_MIN);
+  auto program_name = [&](std::uint32_t n) {
+    if (outer[n] == INT_MIN) {
+      const std::uint64_t hash = folded_key(src.names[n], key);
+      const OuterName* found = program.find(key, hash);
+      outer[n] = found == nullptr ? -1 : found->procedure;
+    }
+    return outer[n];
+  };
+  UseReader reader(src);
+  UseRecord u;
+  while (reader.next(u)) {
+    const bool named = u.target != UseTarget::kLocal;
+    if (named && u.value >= src.names.size()) continue;
+    if (!named && u.value >= src.procedures.size()) continue;
+    int to = 0;
+    int external = -1;
+    switch (u.target) {
+      case UseTarget::kLocal:
+        to = base[s] + static_cast<int>(u.value);
+        break;
+      case UseTarget::kProgramOrExternal:
+        to = program_name(u.value);
+        if (to < 0) external = static_cast<int>(u.value);
+        break;
+      case UseTarget::kProgramOnly:
+        to = program_name(u.value);
+        if (to < 0) continue;
+        break;
+      case UseTarget::kExternal:
+        external = static_cast<int>(u.value);
+        break;
+    }
+    const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                         ? base[s] + u.caller
+                         : -1;
+    if (from < 0) out.implicit_main = true;
+    pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
+                       u.function ? CallKind::kFunction : CallKind::kCall});
+  }
+  // Function references of names the source does not declare: only the names that
+  // are outer names of the program are read.
+  for (std::uint32_t n = 0; n < src.name_uses.size() && n < src.names.size(); ++n) {
+    if (src.name_uses[n].empty()) continue;
+    const int to = program_name(n);
+    if (to < 0) continue;
+    NameUseReader uses(src.name_uses[n]);
+    while (uses.next(u)) {
+      u.caller = caller_of(src, u.order);
+      const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                           ? base[s] + u.caller
+                           : -1;
+      if (from < 0) out.implicit_main = true;
+      pending.push_back({u.order, from, to, -1, static_cast<int>(s), u.line, CallKind::kFunction});
+    }
+  }
+  // The stream goes block by block: the call sites of the source in source order.
+  const auto by_order = [](const PendingCall& a, const PendingCall& b) {
+    return a.order < b.order;
+  };
+  if (!std::is_sorted(pending.begin(), pending.end(), by_order))
+    std::sort(pending.begin(), pending.end(), by_order);
+  // External names are numbered in the order of their first call site.
+  std::vector<int> external_of(src.names.size(), -1);
+  for (PendingCall& c : pending) {
+    if (c.external_name < 0) continue;
+    int& local = external_of[static_cast<std::size_t>(c.external_name)];
+    if (local < 0) {
+      local = static_cast<int>(out.externals.size());
+      const std::string_view name = src.names[static_cast<std::size_t>(c.external_name)];
+      const std::uint64_t hash = folded_key(name, key);
+      out.externals.push_back({std::string(name), key, hash});
+    }
+    c.to = -(local + 1);
+  }
+
+  // Nodes: its implicit MAIN, then its procedures.
+  const int first = out.implicit_main ? 1 : 0;
+  out.nodes.reserve(src.procedures.size() + static_cast<std::size_t>(first));
+  if (out.implicit_main) {
+    Node n;
+    n.name = "MAIN";
+    n.folded = "MAIN";
+    n.source = static_cast<int>(s);
+    n.line = 1;
+    n.implicit = true;
+    out.nodes.push_back(std::move(n));
+  }
+  for (std::size_t p = 0; p < src.procedures.size(); ++p) {
+    ParsedProcedure& proc = src.procedures[p];
+    Node n;
+    n.folded = fold(proc.name);
+    n.name = std::move(proc.name);
+    n.source = static_cast<int>(s);
+    n.line = proc.line;
+    n.parent =
+        proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p ? first + proc.parent : -1;
+    n.entries = std::move(proc.entries);
+    n.main = proc.main;
+    out.nodes.push_back(std::move(n));
+  }
+  src = ParsedSource();
+}
+
 }  // namespace
 
 Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed,
-                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics) {
+                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics,
+                   const ForEachIndex& for_each) {
   Model model;
   sources.resize(parsed.size());
   for (std::size_t s = 0; s < parsed.size(); ++s) sources[s].margins = parsed[s].margins;
@@ -246,147 +377,68 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     }
   }
 
-  // Every use that is a call site, in source order; external names as they first come.
-  FoldedMap<int> external_index;
-  std::vector<std::string> externals;  // as written at the first call site
-  std::vector<std::string> external_folded;
-  std::vector<PendingCall> pending;
-  std::vector<bool> implicit_main(parsed.size(), false);
-  for (std::size_t s = 0; s < parsed.size(); ++s) {
-    const ParsedSource& src = parsed[s];
-    // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
-    std::vector<int> outer(src.names.size(), INT_MIN);
-    std::vector<int> external_of(src.names.size(), -1);
-    auto program_name = [&](std::uint32_t n) {
-      if (outer[n] == INT_MIN) {
-        const std::uint64_t hash = folded_key(src.names[n], key);
-        const OuterName* found = program.find(key, hash);
-        outer[n] = found == nullptr ? -1 : found->procedure;
-      }
-      return outer[n];
-    };
-    auto external_name = [&](std::uint32_t n) {
-      if (external_of[n] < 0) {
-        const std::uint64_t hash = folded_key(src.names[n], key);
-        const auto [index, added] =
-            external_index.emplace(key, hash, static_cast<int>(externals.size()));
-        if (added) {
-          externals.emplace_back(src.names[n]);
-          external_folded.push_back(key);
-        }
-        external_of[n] = *index;
-      }
-      return -(external_of[n] + 1);
-    };
-    const std::size_t source_begin = pending.size();
-    UseReader reader(src);
-    UseRecord u;
-    while (reader.next(u)) {
-      const bool named = u.target != UseTarget::kLocal;
-      if (named && u.value >= src.names.size()) continue;
-      if (!named && u.value >= src.procedures.size()) continue;
-      int to = 0;
-      int external = -1;
-      switch (u.target) {
-        case UseTarget::kLocal:
-          to = base[s] + static_cast<int>(u.value);
-          break;
-        case UseTarget::kProgramOrExternal:
-          to = program_name(u.value);
-          if (to < 0) external = static_cast<int>(u.value);
-          break;
-        case UseTarget::kProgramOnly:
-          to = program_name(u.value);
-          if (to < 0) continue;
-          break;
-        case UseTarget::kExternal:
-          external = static_cast<int>(u.value);
-          break;
-      }
-      const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
-                           ? base[s] + u.caller
-                           : -1;
-      if (from < 0) implicit_main[s] = true;
-      pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
-                         u.function ? CallKind::kFunction : CallKind::kCall});
-    }
-    // Function references of names the source does not declare: only the names that
-    // are outer names of the program are read.
-    for (std::uint32_t n = 0; n < src.name_uses.size() && n < src.names.size(); ++n) {
-      if (src.name_uses[n].empty()) continue;
-      const int to = program_name(n);
-      if (to < 0) continue;
-      NameUseReader uses(src.name_uses[n]);
-      while (uses.next(u)) {
-        u.caller = caller_of(src, u.order);
-        const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
-                             ? base[s] + u.caller
-                             : -1;
-        if (from < 0) implicit_main[s] = true;
-        pending.push_back(
-            {u.order, from, to, -1, static_cast<int>(s), u.line, CallKind::kFunction});
-      }
-    }
-    // The stream goes block by block: the call sites of the source in source order.
-    const auto first = pending.begin() + static_cast<std::ptrdiff_t>(source_begin);
-    const auto by_order = [](const PendingCall& a, const PendingCall& b) {
-      return a.order < b.order;
-    };
-    if (!std::is_sorted(first, pending.end(), by_order)) std::sort(first, pending.end(), by_order);
-    // External names are numbered in the order of their first call site.
-    for (auto it = first; it != pending.end(); ++it)
-      if (it->external_name >= 0)
-        it->to = external_name(static_cast<std::uint32_t>(it->external_name));
-  }
-
-  // Nodes: per source its implicit MAIN, then its procedures; then the external names.
-  std::vector<int> node_of(static_cast<std::size_t>(base[parsed.size()]), -1);
-  std::vector<int> implicit_node(parsed.size(), -1);
-  for (std::size_t s = 0; s < parsed.size(); ++s) {
-    if (implicit_main[s]) {
-      implicit_node[s] = static_cast<int>(model.nodes.size());
-      Node n;
-      n.name = "MAIN";
-      n.folded = "MAIN";
-      n.source = static_cast<int>(s);
-      n.line = 1;
-      n.implicit = true;
-      model.nodes.push_back(std::move(n));
-    }
-    for (std::size_t p = 0; p < parsed[s].procedures.size(); ++p) {
-      ParsedProcedure& proc = parsed[s].procedures[p];
-      node_of[static_cast<std::size_t>(base[s]) + p] = static_cast<int>(model.nodes.size());
-      Node n;
-      n.folded = fold(proc.name);
-      n.name = std::move(proc.name);
-      n.source = static_cast<int>(s);
-      n.line = proc.line;
-      n.parent =
-          proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p
-              ? node_of[static_cast<std::size_t>(base[s]) + static_cast<std::size_t>(proc.parent)]
-              : -1;
-      n.entries = std::move(proc.entries);
-      n.main = proc.main;
-      model.nodes.push_back(std::move(n));
-    }
-  }
-  const int first_external = static_cast<int>(model.nodes.size());
-  for (std::size_t e = 0; e < externals.size(); ++e) {
-    Node n;
-    n.kind = NodeKind::kExternal;
-    n.name = std::move(externals[e]);
-    n.folded = std::move(external_folded[e]);
-    model.nodes.push_back(std::move(n));
-  }
-  model.calls.reserve(pending.size());
-  for (const PendingCall& c : pending) {
-    const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)]
-                                 : implicit_node[static_cast<std::size_t>(c.source)];
-    const int to =
-        c.to >= 0 ? node_of[static_cast<std::size_t>(c.to)] : first_external + (-c.to - 1);
-    model.calls.push_back({from, to, c.source, c.line, c.kind});
+  // Each source's call sites and nodes, the sources linked side by side where they may be.
+  std::vector<LinkedSource> linked(parsed.size());
+  const auto link_one = [&](std::size_t s) { link_source(program, base, s, parsed[s], linked[s]); };
+  if (for_each) {
+    for_each(parsed.size(), link_one);
+  } else {
+    for (std::size_t s = 0; s < parsed.size(); ++s) link_one(s);
   }
   parsed.clear();
+
+  // Node indexes: per source its implicit MAIN, then its procedures; then the external names.
+  std::vector<int> node_of(static_cast<std::size_t>(base[linked.size()]), -1);
+  std::vector<int> node_base(linked.size() + 1, 0);
+  for (std::size_t s = 0; s < linked.size(); ++s) {
+    node_base[s + 1] = node_base[s] + static_cast<int>(linked[s].nodes.size());
+    const int first = node_base[s] + (linked[s].implicit_main ? 1 : 0);
+    for (int p = base[s]; p < base[s + 1]; ++p)
+      node_of[static_cast<std::size_t>(p)] = first + (p - base[s]);
+  }
+  // External names in the order of their first call site, over the sources in order.
+  FoldedMap<int> external_index;
+  std::vector<LocalExternal*> externals;
+  std::vector<std::vector<int>> external_of(linked.size());
+  for (std::size_t s = 0; s < linked.size(); ++s) {
+    for (LocalExternal& e : linked[s].externals) {
+      const auto [index, added] =
+          external_index.emplace(e.folded, e.hash, static_cast<int>(externals.size()));
+      if (added) externals.push_back(&e);
+      external_of[s].push_back(*index);
+    }
+  }
+
+  std::size_t call_count = 0;
+  for (const LinkedSource& l : linked) call_count += l.calls.size();
+  model.nodes.reserve(static_cast<std::size_t>(node_base[linked.size()]) + externals.size());
+  model.calls.reserve(call_count);
+  const int first_external = node_base[linked.size()];
+  for (std::size_t s = 0; s < linked.size(); ++s) {
+    for (Node& n : linked[s].nodes) {
+      if (n.parent >= 0) n.parent += node_base[s];
+      model.nodes.push_back(std::move(n));
+    }
+  }
+  for (LocalExternal* e : externals) {
+    Node n;
+    n.kind = NodeKind::kExternal;
+    n.name = std::move(e->name);
+    n.folded = std::move(e->folded);
+    model.nodes.push_back(std::move(n));
+  }
+  for (std::size_t s = 0; s < linked.size(); ++s) {
+    const int implicit_node = linked[s].implicit_main ? node_base[s] : -1;
+    for (const PendingCall& c : linked[s].calls) {
+      const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)] : implicit_node;
+      const int to = c.to >= 0
+                         ? node_of[static_cast<std::size_t>(c.to)]
+                         : first_external + external_of[s][static_cast<std::size_t>(-c.to - 1)];
+      model.calls.push_back({from, to, c.source, c.line, c.kind});
+    }
+  }
+  externals.clear();
+  linked.clear();
 
   hide_names(model, hide, diagnostics);
   model.roots = find_roots(model);

@@ -2,6 +2,8 @@
 // program's outer names across sources, external names, hidden names, order, ids and roots.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,17 @@
 
 namespace zekra::program {
 
+// Runs task(i) for every i below count, some perhaps at once, and returns when all are done.
+using ForEachIndex =
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+
 // Links the parsed sources (parsed[i] read from sources[i]) in their order. hide holds the
 // --hide names as given (folded and empty ones ignored here). Duplicate outer names and hidden
-// names the program does not hold are reported in diagnostics.
+// names the program does not hold are reported in diagnostics. With for_each the sources'
+// own parts of the work run through it (the model does not depend on how); without, one
+// source after another.
 Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed,
-                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics);
+                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics,
+                   const ForEachIndex& for_each = {});
 
 }  // namespace zekra::program
