@@ -58,11 +58,23 @@ class Diagnostics {
     placed_.push_back({order, order < paths_.size() ? d.line : 0, std::move(text)});
   }
 
+  // The lines go out in large writes rather than one write each.
   void print(ByteSink& err) {
     std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) {
       return a.order != b.order ? a.order < b.order : a.line < b.line;
     });
-    for (const Placed& p : placed_) say(err, p.text);
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string lines;
+    for (const Placed& p : placed_) {
+      lines += "zekra: ";
+      lines += p.text;
+      lines += '\n';
+      if (lines.size() >= kChunk) {
+        err.write(lines.data(), lines.size());
+        lines.clear();
+      }
+    }
+    if (!lines.empty()) err.write(lines.data(), lines.size());
     placed_.clear();
   }
 

@@ -1,6 +1,7 @@
 // The JSON view: one object with the sources, the nodes, the call sites and the roots of the
 // part shown, one source, node or call site a line. Names and paths are written as UTF-8, each
 // byte that is not part of a well-formed sequence replaced by U+FFFD.
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -21,13 +22,25 @@ class JsonOut {
     return *this;
   }
 
-  JsonOut& operator<<(long long v) { return *this << std::string_view(std::to_string(v)); }
+  JsonOut& operator<<(long long v) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    return *this << std::string_view(digits, static_cast<std::size_t>(r.ptr - digits));
+  }
 
   // A JSON string: quoted, escaped, invalid UTF-8 bytes replaced.
   void string(std::string_view s) {
     buf_ += '"';
     std::size_t i = 0;
     while (i < s.size()) {
+      // A run of bytes written as they are, at once.
+      std::size_t plain = i;
+      while (plain < s.size() && is_plain(static_cast<unsigned char>(s[plain]))) ++plain;
+      if (plain > i) {
+        buf_.append(s.data() + i, plain - i);
+        i = plain;
+        if (i == s.size()) break;
+      }
       const unsigned char c = static_cast<unsigned char>(s[i]);
       if (c < 0x80) {
         escape_ascii(c);
@@ -55,6 +68,9 @@ class JsonOut {
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
+
+  // An ASCII byte that a JSON string holds as it is.
+  static bool is_plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
   void escape_ascii(unsigned char c) {
     switch (c) {

@@ -214,6 +214,7 @@ struct LinkedSource {
   // implicit MAIN; to a flat procedure number, or -(index into externals + 1).
   std::vector<PendingCall> calls;
   std::vector<LocalExternal> externals;  // in the order of their first call site
+  std::vector<int> external_index;       // per external: its index among the program's
   std::vector<Node> nodes;               // the implicit MAIN if any, then its procedures;
                                          // parents as indexes into this vector
   bool implicit_main = false;            // the source has call sites outside every procedure
@@ -327,7 +328,8 @@ void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& ba
     n.main = proc.main;
     out.nodes.push_back(std::move(n));
   }
-  src = ParsedSource();
+  // Moved out, so that every buffer of it is freed here and not left to the caller.
+  const ParsedSource gone = std::move(src);
 }
 
 }  // namespace
@@ -399,43 +401,51 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
   // External names in the order of their first call site, over the sources in order.
   FoldedMap<int> external_index;
   std::vector<LocalExternal*> externals;
-  std::vector<std::vector<int>> external_of(linked.size());
-  for (std::size_t s = 0; s < linked.size(); ++s) {
-    for (LocalExternal& e : linked[s].externals) {
+  for (LinkedSource& l : linked) {
+    l.external_index.reserve(l.externals.size());
+    for (LocalExternal& e : l.externals) {
       const auto [index, added] =
           external_index.emplace(e.folded, e.hash, static_cast<int>(externals.size()));
       if (added) externals.push_back(&e);
-      external_of[s].push_back(*index);
+      l.external_index.push_back(*index);
     }
   }
 
-  std::size_t call_count = 0;
-  for (const LinkedSource& l : linked) call_count += l.calls.size();
-  model.nodes.reserve(static_cast<std::size_t>(node_base[linked.size()]) + externals.size());
-  model.calls.reserve(call_count);
+  // The model's nodes and call sites: each source's at its place, filled side by side.
   const int first_external = node_base[linked.size()];
-  for (std::size_t s = 0; s < linked.size(); ++s) {
-    for (Node& n : linked[s].nodes) {
-      if (n.parent >= 0) n.parent += node_base[s];
-      model.nodes.push_back(std::move(n));
-    }
-  }
-  for (LocalExternal* e : externals) {
-    Node n;
+  model.nodes.resize(static_cast<std::size_t>(first_external) + externals.size());
+  for (std::size_t e = 0; e < externals.size(); ++e) {
+    Node& n = model.nodes[static_cast<std::size_t>(first_external) + e];
     n.kind = NodeKind::kExternal;
-    n.name = std::move(e->name);
-    n.folded = std::move(e->folded);
-    model.nodes.push_back(std::move(n));
+    n.name = std::move(externals[e]->name);
+    n.folded = std::move(externals[e]->folded);
   }
-  for (std::size_t s = 0; s < linked.size(); ++s) {
-    const int implicit_node = linked[s].implicit_main ? node_base[s] : -1;
-    for (const PendingCall& c : linked[s].calls) {
+  std::vector<std::size_t> call_base(linked.size() + 1, 0);
+  for (std::size_t s = 0; s < linked.size(); ++s)
+    call_base[s + 1] = call_base[s] + linked[s].calls.size();
+  model.calls.resize(call_base[linked.size()]);
+  const auto place = [&](std::size_t s) {
+    LinkedSource& l = linked[s];
+    Node* node = model.nodes.data() + node_base[s];
+    for (Node& n : l.nodes) {
+      if (n.parent >= 0) n.parent += node_base[s];
+      *node++ = std::move(n);
+    }
+    const int implicit_node = l.implicit_main ? node_base[s] : -1;
+    CallSite* call = model.calls.data() + call_base[s];
+    for (const PendingCall& c : l.calls) {
       const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)] : implicit_node;
       const int to = c.to >= 0
                          ? node_of[static_cast<std::size_t>(c.to)]
-                         : first_external + external_of[s][static_cast<std::size_t>(-c.to - 1)];
-      model.calls.push_back({from, to, c.source, c.line, c.kind});
+                         : first_external + l.external_index[static_cast<std::size_t>(-c.to - 1)];
+      *call++ = {from, to, c.source, c.line, c.kind};
     }
+    const LinkedSource gone = std::move(l);
+  };
+  if (for_each) {
+    for_each(linked.size(), place);
+  } else {
+    for (std::size_t s = 0; s < linked.size(); ++s) place(s);
   }
   externals.clear();
   linked.clear();
