@@ -102,7 +102,9 @@ bool write_view(const program::Model& model, const program::Part& part,
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
                      bool& out_failed) {
   int status = 0;
-  const SourceList list = expand_operands(options.operands);
+  // Only a view written to a file needs every source's id before reading: the others learn
+  // theirs as they are read.
+  SourceList list = expand_operands(options.operands, !options.output.empty());
   for (const std::string& w : list.warnings) say(err, w);
   if (list.unmatched) status = kUnmatched;
   if (list.unreadable) status = kTrouble;
@@ -113,7 +115,8 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   }
 
   const int jobs = job_count(options.jobs);
-  std::vector<SourceResult> results = read_sources(list.paths, options.margins, jobs);
+  std::vector<SourceResult> results = read_sources(list, options.margins, jobs);
+  keep_first_paths(list, results);
   Diagnostics diagnostics(list.paths);
   std::vector<program::Source> sources;
   std::vector<program::ParsedSource> parsed;

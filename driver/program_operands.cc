@@ -30,14 +30,17 @@ class Collector {
   void add_sorted(std::vector<WalkedFile>& files) {
     std::sort(files.begin(), files.end(),
               [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
-    for (WalkedFile& f : files) add(std::move(f.path), f.id);
+    for (WalkedFile& f : files) add(std::move(f.path), f.id, f.id_known);
   }
 
   // id is empty for a path that names no regular file: it is never a second path of one.
-  void add(std::string path, const FileId& id) {
-    if (id != FileId{} && !seen_.insert(id).second) return;
+  // A path whose id is not known yet is taken as it is.
+  void add(std::string path, const FileId& id, bool known = true) {
+    if (known && id != FileId{} && !seen_.insert(id).second) return;
     list_.paths.push_back(std::move(path));
     list_.ids.push_back(id);
+    list_.id_unknown.push_back(!known);
+    if (!known) list_.ids_unknown = true;
   }
 
  private:
@@ -61,7 +64,7 @@ bool is_a_source(const SourceList& list, std::string_view path) {
   return std::find(list.ids.begin(), list.ids.end(), id) != list.ids.end();
 }
 
-SourceList expand_operands(const std::vector<std::string>& operands) {
+SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
   SourceList list;
   Collector collect(list);
   for (const std::string& operand : operands) {
@@ -75,7 +78,7 @@ SourceList expand_operands(const std::vector<std::string>& operands) {
     if (kind == PathKind::kDirectory) {
       std::vector<WalkedFile> files;
       std::vector<WalkProblem> problems;
-      walk_directory(operand, is_source_name, files, problems);
+      walk_directory(operand, is_source_name, files, problems, ids);
       for (const WalkProblem& p : problems) {
         list.warnings.push_back(p.path + ": cannot read the directory: " + p.reason);
         list.unreadable = true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/program_operands.h"
+#include "platform/file_id.h"
 #include "program/diagnostic.h"
 #include "program/parsed_source.h"
 #include "program/reader.h"
@@ -18,6 +20,8 @@ struct SourceResult {
   std::string reason;                            // why not, when it could not
   program::ParsedSource parsed;                  // what reading it gave
   std::vector<program::Diagnostic> diagnostics;  // the reader's warnings, in order
+  bool has_id = false;                           // id was learnt (asked for by the list)
+  FileId id{};                                   // the file's identity, learnt on reading
 };
 
 // The number of sources read at once for -j jobs (0: the number of processors).
@@ -27,8 +31,14 @@ int job_count(int jobs);
 // them); returns when all are done.
 void for_each_index(std::size_t count, int jobs, const std::function<void(std::size_t)>& task);
 
-// Reads every path and analyses it; at most jobs of them at once (at least one).
-std::vector<SourceResult> read_sources(const std::vector<std::string>& paths,
+// Reads every source of the list and analyses it; at most jobs of them at once (at least
+// one). The sources whose ids the list does not know learn them.
+std::vector<SourceResult> read_sources(const SourceList& list,
                                        const program::MarginsSetting& margins, int jobs);
+
+// Once the ids are known: takes out each source that is a file taken before under another
+// path (with its result), as the list would have without them, and every source that no
+// longer names a file.
+void keep_first_paths(SourceList& list, std::vector<SourceResult>& results);
 
 }  // namespace zekra
