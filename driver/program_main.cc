@@ -114,13 +114,17 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     return kTrouble;
   }
 
-  const int jobs = job_count(options.jobs);
-  std::vector<SourceResult> results = read_sources(list, options.margins, jobs);
+  // More workers than sources would have nothing to do.
+  Workers workers(std::clamp<std::size_t>(list.paths.size(), 1,
+                                          static_cast<std::size_t>(job_count(options.jobs))));
+  std::vector<SourceResult> results = read_sources(list, options.margins, workers);
   keep_first_paths(list, results);
   Diagnostics diagnostics(list.paths);
   std::vector<program::Source> sources;
   std::vector<program::ParsedSource> parsed;
   std::vector<std::size_t> order;  // per source of the model: its place in the list of paths
+  // Per worker: the sources of the model it read, in order.
+  std::vector<std::vector<std::size_t>> read_by(workers.count());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SourceResult& r = results[i];
     if (!r.read) {
@@ -129,18 +133,27 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
       continue;
     }
     for (const program::Diagnostic& d : r.diagnostics) diagnostics.add(i, d);
+    read_by[r.reader].push_back(sources.size());
     sources.push_back({list.paths[i], r.parsed.margins});
     parsed.push_back(std::move(r.parsed));
     order.push_back(i);
   }
   results.clear();
 
+  // Each source is linked by the worker that read it, which frees what reading it made.
+  const std::size_t source_count = sources.size();
+  const auto by_reader = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count != source_count) {
+      workers.share(count, [&](std::size_t i, std::size_t) { task(i); });
+      return;
+    }
+    workers.each([&](std::size_t worker) {
+      for (std::size_t s : read_by[worker]) task(s);
+    });
+  };
   std::vector<program::Diagnostic> found;
   const program::Model model =
-      program::link_program(std::move(sources), std::move(parsed), options.hide, found,
-                            [&](std::size_t count, const std::function<void(std::size_t)>& task) {
-                              for_each_index(count, jobs, task);
-                            });
+      program::link_program(std::move(sources), std::move(parsed), options.hide, found, by_reader);
   const program::Part part = program::select_part(model, options.request, found);
   for (const program::Diagnostic& d : found) {
     const bool about_source = d.source >= 0 && static_cast<std::size_t>(d.source) < order.size();

@@ -1,51 +1,16 @@
-// A small pool of threads over a list of tasks: each takes the next index not yet taken;
-// reading takes a file whole, analyses it and keeps only the analysis. No thread shares
-// anything else with another.
+// The run's workers: threads that wait for each phase and run its work; reading takes each
+// file whole, analyses it and keeps only the analysis. No thread shares anything else with
+// another.
 #include "driver/program_sources.h"
 
 #include <atomic>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/whole_file.h"
 
 namespace zekra {
-namespace {
-
-// A task and the number of the thread that runs it (0 for the calling thread).
-using WorkerTask = std::function<void(std::size_t task, std::size_t worker)>;
-
-void take_tasks(std::size_t count, std::size_t worker, std::atomic<std::size_t>& next,
-                const WorkerTask& task) {
-  for (;;) {
-    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= count) return;
-    task(i, worker);
-  }
-}
-
-// Runs every task on at most jobs threads; returns the number of threads it used.
-std::size_t run_tasks(std::size_t count, int jobs, const WorkerTask& task) {
-  std::atomic<std::size_t> next{0};
-  // More threads than tasks would have nothing to do; the calling thread is one of them.
-  std::size_t threads = static_cast<std::size_t>(jobs > 0 ? jobs : 1);
-  if (threads > count) threads = count;
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(take_tasks, count, t, std::ref(next), std::cref(task));
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those running do the rest
-    }
-  }
-  take_tasks(count, 0, next, task);
-  for (std::thread& t : pool) t.join();
-  return pool.size() + 1;
-}
-
-}  // namespace
 
 int job_count(int jobs) {
   if (jobs > 0) return jobs;
@@ -53,19 +18,76 @@ int job_count(int jobs) {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-void for_each_index(std::size_t count, int jobs, const std::function<void(std::size_t)>& task) {
-  run_tasks(count, jobs, [&](std::size_t i, std::size_t) { task(i); });
+Workers::Workers(std::size_t wanted) {
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      threads_.emplace_back(&Workers::serve, this, t);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running do the rest
+    }
+  }
+}
+
+Workers::~Workers() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void Workers::serve(std::size_t worker) {
+  std::size_t seen = 0;  // the last phase this worker took part in
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || phase_ != seen; });
+    if (stop_) return;
+    seen = phase_;
+    const std::function<void(std::size_t)>& work = *work_;
+    lock.unlock();
+    work(worker);
+    lock.lock();
+    if (--running_ == 0) done_.notify_one();
+  }
+}
+
+void Workers::each(const std::function<void(std::size_t worker)>& work) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    ++phase_;
+    running_ = threads_.size();
+  }
+  wake_.notify_all();
+  work(0);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return running_ == 0; });
+  work_ = nullptr;
+}
+
+void Workers::share(std::size_t count,
+                    const std::function<void(std::size_t i, std::size_t worker)>& task) {
+  std::atomic<std::size_t> next{0};
+  each([&](std::size_t worker) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) return;
+      task(i, worker);
+    }
+  });
 }
 
 std::vector<SourceResult> read_sources(const SourceList& list,
-                                       const program::MarginsSetting& margins, int jobs) {
+                                       const program::MarginsSetting& margins, Workers& workers) {
   const std::vector<std::string>& paths = list.paths;
   std::vector<SourceResult> results(paths.size());
-  // Each thread's buffer, reused from one of its sources to the next.
-  std::vector<std::string> buffers(static_cast<std::size_t>(jobs > 0 ? jobs : 1));
-  run_tasks(paths.size(), jobs, [&](std::size_t i, std::size_t worker) {
+  // Each worker's buffer, reused from one of its sources to the next.
+  std::vector<std::string> buffers(workers.count());
+  workers.share(paths.size(), [&](std::size_t i, std::size_t worker) {
     std::string& bytes = buffers[worker];
     SourceResult& r = results[i];
+    r.reader = worker;
     const bool learn_id = list.ids_unknown && list.id_unknown[i];
     r.read = read_whole_file(paths[i], bytes, r.reason, learn_id ? &r.id : nullptr);
     // A file that could not be opened still has an id, unless it is gone.

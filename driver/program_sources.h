@@ -2,9 +2,12 @@
 // its source's index, so the outcome does not depend on how many run side by side.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/program_operands.h"
@@ -22,19 +25,46 @@ struct SourceResult {
   std::vector<program::Diagnostic> diagnostics;  // the reader's warnings, in order
   bool has_id = false;                           // id was learnt (asked for by the list)
   FileId id{};                                   // the file's identity, learnt on reading
+  std::size_t reader = 0;                        // the worker that read it
 };
 
 // The number of sources read at once for -j jobs (0: the number of processors).
 int job_count(int jobs);
 
-// Runs task(i) for every i below count on at most jobs threads (the calling thread one of
-// them); returns when all are done.
-void for_each_index(std::size_t count, int jobs, const std::function<void(std::size_t)>& task);
+// Threads kept for the whole run, the calling thread being worker 0: a phase of the run gives
+// each of them the same work. A worker's memory comes from its own part of the heap, so what
+// one worker made is best freed by that worker again.
+class Workers {
+ public:
+  // Up to wanted workers (at least the caller); fewer when the system gives no more threads.
+  explicit Workers(std::size_t wanted);
+  ~Workers();
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
 
-// Reads every source of the list and analyses it; at most jobs of them at once (at least
-// one). The sources whose ids the list does not know learn them.
+  std::size_t count() const { return threads_.size() + 1; }
+  // Runs work(worker) once on every worker; returns when all have done it.
+  void each(const std::function<void(std::size_t worker)>& work);
+  // Runs task(i, worker) for every i below count, each i on the first worker free for it.
+  void share(std::size_t count, const std::function<void(std::size_t i, std::size_t worker)>& task);
+
+ private:
+  void serve(std::size_t worker);
+
+  std::mutex mutex_;                                        // guards what follows
+  std::condition_variable wake_;                            // a phase begins, or the end
+  std::condition_variable done_;                            // the last worker finished
+  const std::function<void(std::size_t)>* work_ = nullptr;  // the phase's work
+  std::size_t phase_ = 0;                                   // phases begun so far
+  std::size_t running_ = 0;                                 // threads still in the phase
+  bool stop_ = false;                                       // the threads are to end
+  std::vector<std::thread> threads_;                        // workers 1 and up
+};
+
+// Reads every source of the list and analyses it on the workers. The sources whose ids the
+// list does not know learn them.
 std::vector<SourceResult> read_sources(const SourceList& list,
-                                       const program::MarginsSetting& margins, int jobs);
+                                       const program::MarginsSetting& margins, Workers& workers);
 
 // Once the ids are known: takes out each source that is a file taken before under another
 // path (with its result), as the list would have without them, and every source that no

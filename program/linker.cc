@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,68 +24,114 @@ struct OuterName {
   int line;       // the line of the name
 };
 
-// Folded names to values: open addressing over the fast hash of names.h, looked up without
-// copying the name.
+// A hash of a name that folding does not change: each byte is taken with its 0x20 bit
+// cleared, so that both cases of a letter hash alike (as do a few other pairs of bytes, which
+// costs no more than a compare). No copy of the name is folded for it.
+std::uint32_t name_hash(std::string_view name) {
+  constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ (w & ~kCaseBits)) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) & 0xDF) << (8 * i);
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// True when name, folded, is the folded key.
+bool folds_to(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (fold_byte(name[i]) != key[i]) return false;
+  return true;
+}
+
+// Names to values, two names the same key when they fold alike: open addressing over
+// name_hash, looked up as the names are written.
 template <typename V>
 class FoldedMap {
  public:
-  FoldedMap() : slots_(1024, 0) {}
+  FoldedMap() : slots_(1024, Slot{0, 0}), filter_(kFilterPerSlot * 1024 / 64, 0) {}
 
   // Room for this many names without growing.
   void reserve(std::size_t count) {
     entries_.reserve(count);
     while (count * 2 > slots_.size()) grow();
   }
-  // The value of this folded name, or nullptr.
-  const V* find(std::string_view key, std::uint64_t hash) const {
+  // The value of the name (hash: its name_hash), or nullptr. Most names looked up are no
+  // key: a bit of the filter tells most of them apart, the slots' hashes most others.
+  const V* find(std::string_view name, std::uint32_t hash) const {
+    const std::size_t bit = filter_bit(hash);
+    if (((filter_[bit / 64] >> (bit % 64)) & 1) == 0) return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-      const Entry& e = entries_[slots_[at] - 1];
-      if (e.hash == hash && e.key == key) return &e.value;
+    for (std::size_t at = hash & mask; slots_[at].entry != 0; at = (at + 1) & mask) {
+      if (slots_[at].hash != hash) continue;
+      const Entry& e = entries_[slots_[at].entry - 1];
+      if (folds_to(name, e.key)) return &e.value;
     }
     return nullptr;
   }
-  // The value of this folded name, added with this value when new; true when it was added.
-  std::pair<const V*, bool> emplace(std::string_view key, std::uint64_t hash, const V& value) {
+  // The value of the name, added with this value when new; true when it was added.
+  std::pair<const V*, bool> emplace(std::string_view name, std::uint32_t hash, const V& value) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
-    for (; slots_[at] != 0; at = (at + 1) & mask) {
-      const Entry& e = entries_[slots_[at] - 1];
-      if (e.hash == hash && e.key == key) return {&e.value, false};
+    for (; slots_[at].entry != 0; at = (at + 1) & mask) {
+      if (slots_[at].hash != hash) continue;
+      const Entry& e = entries_[slots_[at].entry - 1];
+      if (folds_to(name, e.key)) return {&e.value, false};
     }
-    entries_.push_back({hash, std::string(key), value});
-    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({hash, fold(name), value});
+    slots_[at] = {static_cast<std::uint32_t>(entries_.size()), hash};
+    const std::size_t bit = filter_bit(hash);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     if (entries_.size() * 2 > slots_.size()) grow();
     return {&entries_.back().value, true};
   }
 
  private:
+  static constexpr std::size_t kFilterPerSlot = 4;  // filter bits per slot
   // One name: its hash, its folded bytes and its value.
   struct Entry {
-    std::uint64_t hash;  // hash of the folded name
+    std::uint32_t hash;  // name_hash of the name
     std::string key;     // the folded name
     V value;             // what it maps to
   };
+  // A place in the table.
+  struct Slot {
+    std::uint32_t entry;  // entry number + 1, 0 free
+    std::uint32_t hash;   // the entry's hash
+  };
+  // The filter's bit for a hash: from its upper bits, the slot is from the lower ones.
+  std::size_t filter_bit(std::uint32_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B1u) >> 7) & (filter_.size() * 64 - 1);
+  }
   void grow() {
-    std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
+    std::vector<Slot> bigger(slots_.size() * 2, Slot{0, 0});
+    filter_.assign(bigger.size() * kFilterPerSlot / 64, 0);
     const std::size_t mask = bigger.size() - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t at = entries_[i].hash & mask;
-      while (bigger[at] != 0) at = (at + 1) & mask;
-      bigger[at] = static_cast<std::uint32_t>(i + 1);
+      const std::uint32_t hash = entries_[i].hash;
+      std::size_t at = hash & mask;
+      while (bigger[at].entry != 0) at = (at + 1) & mask;
+      bigger[at] = {static_cast<std::uint32_t>(i + 1), hash};
+      const std::size_t bit = filter_bit(hash);
+      filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     slots_.swap(bigger);
   }
-  std::vector<Entry> entries_;        // in the order they were added
-  std::vector<std::uint32_t> slots_;  // entry number + 1, 0 free
+  std::vector<Entry> entries_;         // in the order they were added
+  std::vector<Slot> slots_;            // the open-addressing table
+  std::vector<std::uint64_t> filter_;  // a bit per name's filter_bit, for the quick "no"
 };
-
-// Folds name into buf and returns the hash of the folded bytes.
-std::uint64_t folded_key(std::string_view name, std::string& buf) {
-  buf.assign(name);
-  for (char& c : buf) c = fold_byte(c);
-  return hash_bytes(buf.data(), buf.size());
-}
 
 // A call site before node indexes are known.
 struct PendingCall {
@@ -200,11 +247,10 @@ std::vector<int> find_roots(const Model& model) {
   return roots;
 }
 
-// One external name a source calls: how it is written there and its folded key.
+// One external name a source calls.
 struct LocalExternal {
   std::string name;    // as written at the source's first call site of it
-  std::string folded;  // the name folded, the key among the program's external names
-  std::uint64_t hash;  // hash of folded
+  std::uint32_t hash;  // its name_hash
 };
 
 // What linking one source alone gives: its call sites and nodes, with indexes that the
@@ -223,15 +269,18 @@ struct LinkedSource {
 // Links one source against the program's outer names, and lets go of what was read from it.
 // Reads nothing but program and its own source: sources may be linked side by side.
 void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& base, std::size_t s,
-                 ParsedSource& src, LinkedSource& out) {
-  std::string key;  // a name being folded for a lookup
+                 ParsedSource& src, LinkedSource& result) {
+  // Built here and moved to result at the end: the results of sources linked side by side
+  // lie next to each other, and writing to them all along would make their threads fight
+  // over the same cache lines.
+  LinkedSource out;
   std::vector<PendingCall>& pending = out.calls;
   // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
   std::vector<int> outer(src.names.size(), INT_MIN);
   auto program_name = [&](std::uint32_t n) {
     if (outer[n] == INT_MIN) {
-      const std::uint64_t hash = folded_key(src.names[n], key);
-      const OuterName* found = program.find(key, hash);
+      const std::string_view name = src.names[n];
+      const OuterName* found = program.find(name, name_hash(name));
       outer[n] = found == nullptr ? -1 : found->procedure;
     }
     return outer[n];
@@ -297,8 +346,7 @@ void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& ba
     if (local < 0) {
       local = static_cast<int>(out.externals.size());
       const std::string_view name = src.names[static_cast<std::size_t>(c.external_name)];
-      const std::uint64_t hash = folded_key(name, key);
-      out.externals.push_back({std::string(name), key, hash});
+      out.externals.push_back({std::string(name), name_hash(name)});
     }
     c.to = -(local + 1);
   }
@@ -330,6 +378,7 @@ void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& ba
   }
   // Moved out, so that every buffer of it is freed here and not left to the caller.
   const ParsedSource gone = std::move(src);
+  result = std::move(out);
 }
 
 }  // namespace
@@ -349,7 +398,6 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
 
   // The program's names: the outer procedures of every source with their entry names.
   FoldedMap<OuterName> program;
-  std::string key;  // a name being folded for a lookup
   {
     std::size_t outer_names = 0;
     for (const ParsedSource& src : parsed)
@@ -363,9 +411,8 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       if (procs[p].parent >= 0) continue;
       const int flat = base[s] + static_cast<int>(p);
       auto define = [&](const std::string& name, int line) {
-        const std::uint64_t hash = folded_key(name, key);
         const auto [first, added] =
-            program.emplace(key, hash, OuterName{flat, static_cast<int>(s), line});
+            program.emplace(name, name_hash(name), OuterName{flat, static_cast<int>(s), line});
         if (added || first->source == static_cast<int>(s)) return;
         diagnostics.push_back({static_cast<int>(s), line,
                                name + " is also defined at " +
@@ -405,7 +452,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     l.external_index.reserve(l.externals.size());
     for (LocalExternal& e : l.externals) {
       const auto [index, added] =
-          external_index.emplace(e.folded, e.hash, static_cast<int>(externals.size()));
+          external_index.emplace(e.name, e.hash, static_cast<int>(externals.size()));
       if (added) externals.push_back(&e);
       l.external_index.push_back(*index);
     }
@@ -418,7 +465,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     Node& n = model.nodes[static_cast<std::size_t>(first_external) + e];
     n.kind = NodeKind::kExternal;
     n.name = std::move(externals[e]->name);
-    n.folded = std::move(externals[e]->folded);
+    n.folded = fold(n.name);
   }
   std::vector<std::size_t> call_base(linked.size() + 1, 0);
   for (std::size_t s = 0; s < linked.size(); ++s)
