@@ -85,10 +85,11 @@ class Diagnostics {
 
 // Writes the chosen view of the part.
 bool write_view(const program::Model& model, const program::Part& part,
-                const ProgramOptions& options, ByteSink& out) {
+                const ProgramOptions& options, const program::ForEachIndex& for_each,
+                ByteSink& out) {
   switch (options.format) {
     case ViewFormat::kJson:
-      return program::write_json(model, part, out);
+      return program::write_json(model, part, out, for_each);
     case ViewFormat::kDot:
       return program::write_dot(model, part, out);
     case ViewFormat::kText:
@@ -140,13 +141,14 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   }
   results.clear();
 
+  // Tasks for any worker free.
+  const auto shared = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+    workers.share(count, [&](std::size_t i, std::size_t) { task(i); });
+  };
   // Each source is linked by the worker that read it, which frees what reading it made.
   const std::size_t source_count = sources.size();
   const auto by_reader = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
-    if (count != source_count) {
-      workers.share(count, [&](std::size_t i, std::size_t) { task(i); });
-      return;
-    }
+    if (count != source_count) return shared(count, task);
     workers.each([&](std::size_t worker) {
       for (std::size_t s : read_by[worker]) task(s);
     });
@@ -162,7 +164,7 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   diagnostics.print(err);
 
   if (options.output.empty()) {
-    out_failed = !write_view(model, part, options, out);
+    out_failed = !write_view(model, part, options, shared, out);
     return out_failed ? kTrouble : status;
   }
   ViewFile file;
@@ -170,7 +172,7 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     say(err, options.output + ": " + file.reason());
     return kTrouble;
   }
-  if (!write_view(model, part, options, file) || !file.commit()) {
+  if (!write_view(model, part, options, shared, file) || !file.commit()) {
     say(err, options.output + ": " + file.reason());
     file.abandon();
     return kTrouble;

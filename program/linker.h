@@ -2,8 +2,6 @@
 // program's outer names across sources, external names, hidden names, order, ids and roots.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +10,6 @@
 #include "program/reader.h"
 
 namespace zekra::program {
-
-// Runs task(i) for every i below count, some perhaps at once, and returns when all are done.
-using ForEachIndex =
-    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
 
 // Links the parsed sources (parsed[i] read from sources[i]) in their order. hide holds the
 // --hide names as given (folded and empty ones ignored here). Duplicate outer names and hidden

@@ -18,7 +18,10 @@ struct TextSettings {
   Encoding encoding = Encoding::kUtf8;  // bytes of the tree characters
 };
 
-bool write_json(const Model& model, const Part& part, ByteSink& out);
+// With for_each, pieces of the text are formatted side by side (the text does not depend on
+// how); they are written in order.
+bool write_json(const Model& model, const Part& part, ByteSink& out,
+                const ForEachIndex& for_each = {});
 bool write_dot(const Model& model, const Part& part, ByteSink& out);
 bool write_text(const Model& model, const Part& part, const TextSettings& settings, ByteSink& out);
 
