@@ -103,6 +103,10 @@ bool write_view(const program::Model& model, const program::Part& part,
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
                      bool& out_failed) {
   int status = 0;
+  // With the default jobs, the workers start while the operands are expanded.
+  Workers workers;
+  const auto jobs = static_cast<std::size_t>(job_count(options.jobs));
+  if (options.jobs <= 0) workers.start_in_background(jobs);
   // Only a view written to a file needs every source's id before reading: the others learn
   // theirs as they are read.
   SourceList list = expand_operands(options.operands, !options.output.empty());
@@ -116,8 +120,7 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   }
 
   // More workers than sources would have nothing to do.
-  Workers workers(std::clamp<std::size_t>(list.paths.size(), 1,
-                                          static_cast<std::size_t>(job_count(options.jobs))));
+  workers.start(std::clamp<std::size_t>(list.paths.size(), 1, jobs));
   std::vector<SourceResult> results = read_sources(list, options.margins, workers);
   keep_first_paths(list, results);
   Diagnostics diagnostics(list.paths);

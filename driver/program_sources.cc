@@ -18,8 +18,8 @@ int job_count(int jobs) {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-Workers::Workers(std::size_t wanted) {
-  for (std::size_t t = 1; t < wanted; ++t) {
+void Workers::add_threads(std::size_t wanted) {
+  for (std::size_t t = threads_.size() + 1; t < wanted; ++t) {
     try {
       threads_.emplace_back(&Workers::serve, this, t);
     } catch (const std::system_error&) {
@@ -28,7 +28,21 @@ Workers::Workers(std::size_t wanted) {
   }
 }
 
+void Workers::start_in_background(std::size_t wanted) {
+  try {
+    starter_ = std::thread(&Workers::add_threads, this, wanted);
+  } catch (const std::system_error&) {
+    // start makes them then
+  }
+}
+
+void Workers::start(std::size_t wanted) {
+  if (starter_.joinable()) starter_.join();
+  add_threads(wanted);
+}
+
 Workers::~Workers() {
+  if (starter_.joinable()) starter_.join();
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;

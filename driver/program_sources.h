@@ -36,12 +36,16 @@ int job_count(int jobs);
 // one worker made is best freed by that worker again.
 class Workers {
  public:
-  // Up to wanted workers (at least the caller); fewer when the system gives no more threads.
-  explicit Workers(std::size_t wanted);
+  Workers() = default;  // the caller alone, until start
   ~Workers();
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
+  // Starts threads on a thread of its own while the caller goes on, up to wanted workers.
+  void start_in_background(std::size_t wanted);
+  // Waits for the threads started in the background, then starts more up to wanted workers;
+  // fewer when the system gives no more threads. Called before the first phase.
+  void start(std::size_t wanted);
   std::size_t count() const { return threads_.size() + 1; }
   // Runs work(worker) once on every worker; returns when all have done it.
   void each(const std::function<void(std::size_t worker)>& work);
@@ -50,6 +54,7 @@ class Workers {
 
  private:
   void serve(std::size_t worker);
+  void add_threads(std::size_t wanted);
 
   std::mutex mutex_;                                        // guards what follows
   std::condition_variable wake_;                            // a phase begins, or the end
@@ -59,6 +64,7 @@ class Workers {
   std::size_t running_ = 0;                                 // threads still in the phase
   bool stop_ = false;                                       // the threads are to end
   std::vector<std::thread> threads_;                        // workers 1 and up
+  std::thread starter_;                                     // starts threads in the background
 };
 
 // Reads every source of the list and analyses it on the workers. The sources whose ids the
