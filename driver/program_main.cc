@@ -121,14 +121,18 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
 
   // More workers than sources would have nothing to do.
   workers.start(std::clamp<std::size_t>(list.paths.size(), 1, jobs));
-  std::vector<SourceResult> results = read_sources(list, options.margins, workers);
-  keep_first_paths(list, results);
+  SourceResults read = read_sources(list, options.margins, workers);
+  keep_first_paths(list, read);
+  std::vector<SourceResult>& results = read.results;
   Diagnostics diagnostics(list.paths);
   std::vector<program::Source> sources;
-  std::vector<program::ParsedSource> parsed;
+  // The analyses of the sources read, in place: those of sources not read are taken out.
+  std::vector<program::ParsedSource>& parsed = read.analyses;
   std::vector<std::size_t> order;  // per source of the model: its place in the list of paths
   // Per worker: the sources of the model it read, in order.
   std::vector<std::vector<std::size_t>> read_by(workers.count());
+  sources.reserve(results.size());
+  order.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SourceResult& r = results[i];
     if (!r.read) {
@@ -138,10 +142,11 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     }
     for (const program::Diagnostic& d : r.diagnostics) diagnostics.add(i, d);
     read_by[r.reader].push_back(sources.size());
-    sources.push_back({list.paths[i], r.parsed.margins});
-    parsed.push_back(std::move(r.parsed));
+    if (sources.size() != i) parsed[sources.size()] = std::move(parsed[i]);
+    sources.push_back({list.paths[i], parsed[sources.size()].margins});
     order.push_back(i);
   }
+  parsed.resize(sources.size());
   results.clear();
 
   // Tasks for any worker free.

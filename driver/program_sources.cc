@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/whole_file.h"
@@ -92,30 +91,45 @@ void Workers::share(std::size_t count,
   });
 }
 
-std::vector<SourceResult> read_sources(const SourceList& list,
-                                       const program::MarginsSetting& margins, Workers& workers) {
+SourceResults read_sources(const SourceList& list, const program::MarginsSetting& margins,
+                           Workers& workers) {
   const std::vector<std::string>& paths = list.paths;
-  std::vector<SourceResult> results(paths.size());
+  SourceResults read;
+  read.results.resize(paths.size());
+  read.analyses.resize(paths.size());
   // Each worker's buffer, reused from one of its sources to the next.
   std::vector<std::string> buffers(workers.count());
   workers.share(paths.size(), [&](std::size_t i, std::size_t worker) {
     std::string& bytes = buffers[worker];
-    SourceResult& r = results[i];
+    SourceResult& r = read.results[i];
     r.reader = worker;
     const bool learn_id = list.ids_unknown && list.id_unknown[i];
     r.read = read_whole_file(paths[i], bytes, r.reason, learn_id ? &r.id : nullptr);
     // A file that could not be opened still has an id, unless it is gone.
     if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
-    if (r.read) r.parsed = program::read_source(bytes, margins, r.diagnostics);
+    if (r.read) read.analyses[i] = program::read_source(bytes, margins, r.diagnostics);
     // A large source should not keep its memory while the rest are read.
     if (bytes.capacity() > (std::size_t{1} << 24)) std::string().swap(bytes);
   });
-  return results;
+  return read;
 }
 
-void keep_first_paths(SourceList& list, std::vector<SourceResult>& results) {
+void keep_first_paths(SourceList& list, SourceResults& read) {
+  std::vector<SourceResult>& results = read.results;
   if (!list.ids_unknown) return;
-  std::unordered_set<FileId, FileIdHash> seen;  // the ids of the sources kept so far
+  // The ids of the sources kept so far: open addressing, the empty id marking a free slot.
+  std::size_t slots = 16;
+  while (slots < 2 * list.paths.size()) slots *= 2;
+  std::vector<FileId> seen(slots, FileId{});
+  const auto first_time = [&](const FileId& id) {
+    for (std::size_t at = FileIdHash{}(id) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+      if (seen[at] == id) return false;
+      if (seen[at] == FileId{}) {
+        seen[at] = id;
+        return true;
+      }
+    }
+  };
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.paths.size(); ++i) {
     FileId id = list.ids[i];
@@ -123,10 +137,11 @@ void keep_first_paths(SourceList& list, std::vector<SourceResult>& results) {
       if (!results[i].has_id) continue;
       id = results[i].id;
     }
-    if (id != FileId{} && !seen.insert(id).second) continue;
+    if (id != FileId{} && !first_time(id)) continue;
     if (kept != i) {
       list.paths[kept] = std::move(list.paths[i]);
       results[kept] = std::move(results[i]);
+      read.analyses[kept] = std::move(read.analyses[i]);
     }
     list.ids[kept] = id;
     ++kept;
@@ -134,6 +149,7 @@ void keep_first_paths(SourceList& list, std::vector<SourceResult>& results) {
   list.paths.resize(kept);
   list.ids.resize(kept);
   results.resize(kept);
+  read.analyses.resize(kept);
   list.id_unknown.assign(kept, false);
   list.ids_unknown = false;
 }

@@ -18,10 +18,10 @@
 
 namespace zekra {
 
+// What reading a source gave beside the analysis (kept apart, see read_sources).
 struct SourceResult {
   bool read = false;                             // the file could be read
   std::string reason;                            // why not, when it could not
-  program::ParsedSource parsed;                  // what reading it gave
   std::vector<program::Diagnostic> diagnostics;  // the reader's warnings, in order
   bool has_id = false;                           // id was learnt (asked for by the list)
   FileId id{};                                   // the file's identity, learnt on reading
@@ -67,14 +67,21 @@ class Workers {
   std::thread starter_;                                     // starts threads in the background
 };
 
+// What reading the sources gave, per source of the list: its result, and its analysis
+// apart, so that the analyses of sources that could all be read go to linking as they are.
+struct SourceResults {
+  std::vector<SourceResult> results;            // per source
+  std::vector<program::ParsedSource> analyses;  // per source; empty for one not read
+};
+
 // Reads every source of the list and analyses it on the workers. The sources whose ids the
 // list does not know learn them.
-std::vector<SourceResult> read_sources(const SourceList& list,
-                                       const program::MarginsSetting& margins, Workers& workers);
+SourceResults read_sources(const SourceList& list, const program::MarginsSetting& margins,
+                           Workers& workers);
 
 // Once the ids are known: takes out each source that is a file taken before under another
 // path (with its result), as the list would have without them, and every source that no
 // longer names a file.
-void keep_first_paths(SourceList& list, std::vector<SourceResult>& results);
+void keep_first_paths(SourceList& list, SourceResults& read);
 
 }  // namespace zekra

@@ -3,6 +3,7 @@
 // byte that is not part of a well-formed sequence replaced by U+FFFD.
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,45 +168,72 @@ class JsonOut {
 
 constexpr std::size_t kPiece = 1024;  // elements of an array formatted as one piece
 
+// Formats piece k of an array: each element shown after ",\n   " (the array's first
+// element loses the comma when it is written).
+template <typename Element>
+void format_piece(std::string& text, std::size_t k, std::size_t count,
+                  const std::vector<bool>* shown_ones, const Element& element) {
+  JsonText j(text);
+  const std::size_t to = std::min(count, (k + 1) * kPiece);
+  for (std::size_t i = k * kPiece; i < to; ++i) {
+    if (shown_ones && !shown(*shown_ones, i)) continue;
+    j << ",\n   ";
+    element(j, i);
+  }
+}
+
 // Writes the elements of an array, element(j, i) for every i below count that is shown, one
-// a line: pieces of them formatted side by side where for_each allows, written in order.
+// a line. With for_each the pieces are formatted side by side, and whichever worker finds
+// the next piece in order ready writes it (and those after it that are ready) while the
+// others go on formatting.
 template <typename Element>
 void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* shown_ones,
                     const Element& element, const ForEachIndex& for_each) {
   const std::size_t pieces = (count + kPiece - 1) / kPiece;
-  // Pieces formatted at once: enough for every worker, few enough to hold little memory.
-  const std::size_t batch = for_each ? 64 : 1;
-  std::vector<std::string> text(std::min(batch, pieces));
   bool first = true;  // no element of the array written yet
-  for (std::size_t begin = 0; begin < pieces; begin += batch) {
-    const std::size_t n = std::min(batch, pieces - begin);
-    // Each element after ",\n   ", the array's first after "\n   " (see below).
-    const auto format = [&](std::size_t k) {
-      std::string& t = text[k];
-      t.clear();
-      JsonText j(t);
-      const std::size_t from = (begin + k) * kPiece;
-      const std::size_t to = std::min(count, from + kPiece);
-      for (std::size_t i = from; i < to; ++i) {
-        if (shown_ones && !shown(*shown_ones, i)) continue;
-        j << ",\n   ";
-        element(j, i);
-      }
-    };
-    if (for_each && n > 1) {
-      for_each(n, format);
-    } else {
-      for (std::size_t k = 0; k < n; ++k) format(k);
+  const auto put = [&](std::string& text) {
+    std::string_view t = text;
+    if (first && !t.empty()) {
+      t.remove_prefix(1);
+      first = false;
     }
-    for (std::size_t k = 0; k < n; ++k) {
-      std::string_view t = text[k];
-      if (first && !t.empty()) {
-        t.remove_prefix(1);
-        first = false;
-      }
-      out.put(t);
+    out.put(t);
+    std::string().swap(text);
+  };
+  if (!for_each || pieces < 2) {
+    std::string text;
+    for (std::size_t k = 0; k < pieces; ++k) {
+      format_piece(text, k, count, shown_ones, element);
+      put(text);
     }
+    return;
   }
+  std::vector<std::string> text(pieces);
+  std::mutex mutex;                        // guards what follows
+  std::vector<bool> ready(pieces, false);  // per piece: formatted
+  std::size_t next = 0;                    // the next piece to write
+  bool writing = false;                    // a worker is writing pieces
+  for_each(pieces, [&](std::size_t k) {
+    format_piece(text[k], k, count, shown_ones, element);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ready[k] = true;
+      if (writing || next != k) return;
+      writing = true;
+    }
+    for (;;) {
+      std::size_t at;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (next == pieces || !ready[next]) {
+          writing = false;
+          return;
+        }
+        at = next++;
+      }
+      put(text[at]);
+    }
+  });
 }
 
 }  // namespace
