@@ -98,6 +98,18 @@ bool write_view(const program::Model& model, const program::Part& part,
   return false;
 }
 
+// What the run made that is in use up to its end: kept, and reachable, until the process
+// ends, which frees it at once rather than block by block.
+struct Kept {
+  program::Model model;  // the linked program
+  program::Part part;    // the part of it shown
+};
+
+Kept& kept_until_exit() {
+  static Kept* const kept = new Kept;
+  return *kept;
+}
+
 // The run after the command line: returns the exit status. The view goes to out (or to the
 // -o file), every diagnostic to err; out_failed tells that out did not take the view.
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
@@ -162,9 +174,12 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     });
   };
   std::vector<program::Diagnostic> found;
-  const program::Model model =
+  Kept& kept = kept_until_exit();
+  kept.model =
       program::link_program(std::move(sources), std::move(parsed), options.hide, found, by_reader);
-  const program::Part part = program::select_part(model, options.request, found);
+  const program::Model& model = kept.model;
+  kept.part = program::select_part(model, options.request, found);
+  const program::Part& part = kept.part;
   for (const program::Diagnostic& d : found) {
     const bool about_source = d.source >= 0 && static_cast<std::size_t>(d.source) < order.size();
     diagnostics.add(about_source ? order[d.source] : list.paths.size(), d);
