@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -427,8 +428,46 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
   }
 
   // Each source's call sites and nodes, the sources linked side by side where they may be.
+  // The external names are numbered in the order of their first call site, over the sources
+  // in order: whichever task finds the next source in order linked numbers its names (and
+  // those of the linked sources after it) while the others go on linking.
   std::vector<LinkedSource> linked(parsed.size());
-  const auto link_one = [&](std::size_t s) { link_source(program, base, s, parsed[s], linked[s]); };
+  FoldedMap<int> external_index;
+  std::vector<LocalExternal*> externals;
+  const auto number = [&](LinkedSource& l) {
+    l.external_index.reserve(l.externals.size());
+    for (LocalExternal& e : l.externals) {
+      const auto [index, added] =
+          external_index.emplace(e.name, e.hash, static_cast<int>(externals.size()));
+      if (added) externals.push_back(&e);
+      l.external_index.push_back(*index);
+    }
+  };
+  std::mutex mutex;                             // guards what follows
+  std::vector<bool> linked_yet(parsed.size());  // per source: link_source is done
+  std::size_t next = 0;                         // the next source to number
+  bool numbering = false;                       // a task is numbering
+  const auto link_one = [&](std::size_t s) {
+    link_source(program, base, s, parsed[s], linked[s]);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      linked_yet[s] = true;
+      if (numbering || next != s) return;
+      numbering = true;
+    }
+    for (;;) {
+      std::size_t at;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (next == linked.size() || !linked_yet[next]) {
+          numbering = false;
+          return;
+        }
+        at = next++;
+      }
+      number(linked[at]);
+    }
+  };
   if (for_each) {
     for_each(parsed.size(), link_one);
   } else {
@@ -445,19 +484,6 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     for (int p = base[s]; p < base[s + 1]; ++p)
       node_of[static_cast<std::size_t>(p)] = first + (p - base[s]);
   }
-  // External names in the order of their first call site, over the sources in order.
-  FoldedMap<int> external_index;
-  std::vector<LocalExternal*> externals;
-  for (LinkedSource& l : linked) {
-    l.external_index.reserve(l.externals.size());
-    for (LocalExternal& e : l.externals) {
-      const auto [index, added] =
-          external_index.emplace(e.name, e.hash, static_cast<int>(externals.size()));
-      if (added) externals.push_back(&e);
-      l.external_index.push_back(*index);
-    }
-  }
-
   // The model's nodes and call sites: each source's at its place, filled side by side.
   const int first_external = node_base[linked.size()];
   model.nodes.resize(static_cast<std::size_t>(first_external) + externals.size());
