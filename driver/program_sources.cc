@@ -73,10 +73,20 @@ void Workers::each(const std::function<void(std::size_t worker)>& work) {
     running_ = threads_.size();
   }
   wake_.notify_all();
-  work(0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return running_ == 0; });
-  work_ = nullptr;
+  // The other workers use work until they are done with it, even when the caller's part
+  // of it fails.
+  const auto wait_for_all = [&] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return running_ == 0; });
+    work_ = nullptr;
+  };
+  try {
+    work(0);
+  } catch (...) {
+    wait_for_all();
+    throw;
+  }
+  wait_for_all();
 }
 
 void Workers::share(std::size_t count,
