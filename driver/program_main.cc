@@ -2,6 +2,7 @@
 // choosing the part shown and writing the view; diagnostics on standard error, those about the
 // sources in source order, before the view is written.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,23 @@ class Diagnostics {
     placed_.push_back({order, order < paths_.size() ? d.line : 0, std::move(text)});
   }
 
+  // The lines go out in large writes rather than one write each.
   void print(ByteSink& err) {
     std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) {
       return a.order != b.order ? a.order < b.order : a.line < b.line;
     });
-    for (const Placed& p : placed_) say(err, p.text);
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string lines;
+    for (const Placed& p : placed_) {
+      lines += "zekra: ";
+      lines += p.text;
+      lines += '\n';
+      if (lines.size() >= kChunk) {
+        err.write(lines.data(), lines.size());
+        lines.clear();
+      }
+    }
+    if (!lines.empty()) err.write(lines.data(), lines.size());
     placed_.clear();
   }
 
@@ -72,10 +85,11 @@ class Diagnostics {
 
 // Writes the chosen view of the part.
 bool write_view(const program::Model& model, const program::Part& part,
-                const ProgramOptions& options, ByteSink& out) {
+                const ProgramOptions& options, const program::ForEachIndex& for_each,
+                ByteSink& out) {
   switch (options.format) {
     case ViewFormat::kJson:
-      return program::write_json(model, part, out);
+      return program::write_json(model, part, out, for_each);
     case ViewFormat::kDot:
       return program::write_dot(model, part, out);
     case ViewFormat::kText:
@@ -84,12 +98,30 @@ bool write_view(const program::Model& model, const program::Part& part,
   return false;
 }
 
+// What the run made that is in use up to its end: kept, and reachable, until the process
+// ends, which frees it at once rather than block by block.
+struct Kept {
+  program::Model model;  // the linked program
+  program::Part part;    // the part of it shown
+};
+
+Kept& kept_until_exit() {
+  static Kept* const kept = new Kept;
+  return *kept;
+}
+
 // The run after the command line: returns the exit status. The view goes to out (or to the
 // -o file), every diagnostic to err; out_failed tells that out did not take the view.
 int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err,
                      bool& out_failed) {
   int status = 0;
-  const SourceList list = expand_operands(options.operands);
+  // With the default jobs, the workers start while the operands are expanded.
+  Workers workers;
+  const auto jobs = static_cast<std::size_t>(job_count(options.jobs));
+  if (options.jobs <= 0) workers.start_in_background(jobs);
+  // Only a view written to a file needs every source's id before reading: the others learn
+  // theirs as they are read.
+  SourceList list = expand_operands(options.operands, !options.output.empty());
   for (const std::string& w : list.warnings) say(err, w);
   if (list.unmatched) status = kUnmatched;
   if (list.unreadable) status = kTrouble;
@@ -99,12 +131,20 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     return kTrouble;
   }
 
-  std::vector<SourceResult> results =
-      read_sources(list.paths, options.margins, job_count(options.jobs));
+  // More workers than sources would have nothing to do.
+  workers.start(std::clamp<std::size_t>(list.paths.size(), 1, jobs));
+  SourceResults read = read_sources(list, options.margins, workers);
+  keep_first_paths(list, read);
+  std::vector<SourceResult>& results = read.results;
   Diagnostics diagnostics(list.paths);
   std::vector<program::Source> sources;
-  std::vector<program::ParsedSource> parsed;
+  // The analyses of the sources read, in place: those of sources not read are taken out.
+  std::vector<program::ParsedSource>& parsed = read.analyses;
   std::vector<std::size_t> order;  // per source of the model: its place in the list of paths
+  // Per worker: the sources of the model it read, in order.
+  std::vector<std::vector<std::size_t>> read_by(workers.count());
+  sources.reserve(results.size());
+  order.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     SourceResult& r = results[i];
     if (!r.read) {
@@ -113,16 +153,33 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
       continue;
     }
     for (const program::Diagnostic& d : r.diagnostics) diagnostics.add(i, d);
-    sources.push_back({list.paths[i], r.parsed.margins});
-    parsed.push_back(std::move(r.parsed));
+    read_by[r.reader].push_back(sources.size());
+    if (sources.size() != i) parsed[sources.size()] = std::move(parsed[i]);
+    sources.push_back({list.paths[i], parsed[sources.size()].margins});
     order.push_back(i);
   }
+  parsed.resize(sources.size());
   results.clear();
 
+  // Tasks for any worker free.
+  const auto shared = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+    workers.share(count, [&](std::size_t i, std::size_t) { task(i); });
+  };
+  // Each source is linked by the worker that read it, which frees what reading it made.
+  const std::size_t source_count = sources.size();
+  const auto by_reader = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count != source_count) return shared(count, task);
+    workers.each([&](std::size_t worker) {
+      for (std::size_t s : read_by[worker]) task(s);
+    });
+  };
   std::vector<program::Diagnostic> found;
-  const program::Model model =
-      program::link_program(std::move(sources), std::move(parsed), options.hide, found);
-  const program::Part part = program::select_part(model, options.request, found);
+  Kept& kept = kept_until_exit();
+  kept.model =
+      program::link_program(std::move(sources), std::move(parsed), options.hide, found, by_reader);
+  const program::Model& model = kept.model;
+  kept.part = program::select_part(model, options.request, found);
+  const program::Part& part = kept.part;
   for (const program::Diagnostic& d : found) {
     const bool about_source = d.source >= 0 && static_cast<std::size_t>(d.source) < order.size();
     diagnostics.add(about_source ? order[d.source] : list.paths.size(), d);
@@ -130,7 +187,7 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   diagnostics.print(err);
 
   if (options.output.empty()) {
-    out_failed = !write_view(model, part, options, out);
+    out_failed = !write_view(model, part, options, shared, out);
     return out_failed ? kTrouble : status;
   }
   ViewFile file;
@@ -138,7 +195,7 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     say(err, options.output + ": " + file.reason());
     return kTrouble;
   }
-  if (!write_view(model, part, options, file) || !file.commit()) {
+  if (!write_view(model, part, options, shared, file) || !file.commit()) {
     say(err, options.output + ": " + file.reason());
     file.abandon();
     return kTrouble;

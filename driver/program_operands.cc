@@ -3,6 +3,7 @@
 #include "driver/program_operands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
@@ -26,18 +27,49 @@ class Collector {
  public:
   explicit Collector(SourceList& list) : list_(list) {}
 
-  // Adds the files in byte order of their paths, each unless it was reached before.
+  // Adds the files in byte order of their paths, each unless it was reached before. They are
+  // sorted by the eight bytes after the part that all the paths share, taken as a number, and
+  // by the whole paths only where those bytes are alike: the same order, with few compares of
+  // strings and no moves of them.
   void add_sorted(std::vector<WalkedFile>& files) {
-    std::sort(files.begin(), files.end(),
-              [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
-    for (WalkedFile& f : files) add(std::move(f.path), f.id);
+    std::size_t common = files.empty() ? 0 : files.front().path.size();
+    for (const WalkedFile& f : files) {
+      const std::string& first = files.front().path;
+      std::size_t n = 0;
+      while (n < common && n < f.path.size() && f.path[n] == first[n]) ++n;
+      common = n;
+    }
+    // A path's eight bytes from common on, the first the highest, zero beyond its end.
+    struct Key {
+      std::uint64_t head;   // those bytes as a number
+      std::uint32_t index;  // the file's place in files
+    };
+    std::vector<Key> keys(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string& p = files[i].path;
+      std::uint64_t head = 0;
+      for (std::size_t k = common; k < common + 8; ++k)
+        head = (head << 8) | (k < p.size() ? static_cast<unsigned char>(p[k]) : 0u);
+      keys[i] = {head, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return files[a.index].path < files[b.index].path;
+    });
+    for (const Key& k : keys) {
+      WalkedFile& f = files[k.index];
+      add(std::move(f.path), f.id, f.id_known);
+    }
   }
 
   // id is empty for a path that names no regular file: it is never a second path of one.
-  void add(std::string path, const FileId& id) {
-    if (id != FileId{} && !seen_.insert(id).second) return;
+  // A path whose id is not known yet is taken as it is.
+  void add(std::string path, const FileId& id, bool known = true) {
+    if (known && id != FileId{} && !seen_.insert(id).second) return;
     list_.paths.push_back(std::move(path));
     list_.ids.push_back(id);
+    list_.id_unknown.push_back(!known);
+    if (!known) list_.ids_unknown = true;
   }
 
  private:
@@ -61,7 +93,7 @@ bool is_a_source(const SourceList& list, std::string_view path) {
   return std::find(list.ids.begin(), list.ids.end(), id) != list.ids.end();
 }
 
-SourceList expand_operands(const std::vector<std::string>& operands) {
+SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
   SourceList list;
   Collector collect(list);
   for (const std::string& operand : operands) {
@@ -75,7 +107,7 @@ SourceList expand_operands(const std::vector<std::string>& operands) {
     if (kind == PathKind::kDirectory) {
       std::vector<WalkedFile> files;
       std::vector<WalkProblem> problems;
-      walk_directory(operand, is_source_name, files, problems);
+      walk_directory(operand, is_source_name, files, problems, ids);
       for (const WalkProblem& p : problems) {
         list.warnings.push_back(p.path + ": cannot read the directory: " + p.reason);
         list.unreadable = true;

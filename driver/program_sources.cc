@@ -1,32 +1,15 @@
-// A small pool of threads over the list of sources: each takes the next index not yet taken,
-// reads that file whole, analyses it and keeps only the analysis; no thread shares anything
-// else with another.
+// The run's workers: threads that wait for each phase and run its work; reading takes each
+// file whole, analyses it and keeps only the analysis. No thread shares anything else with
+// another.
 #include "driver/program_sources.h"
 
 #include <atomic>
 #include <system_error>
-#include <thread>
+#include <utility>
 
 #include "platform/whole_file.h"
 
 namespace zekra {
-namespace {
-
-void work(const std::vector<std::string>& paths, const program::MarginsSetting& margins,
-          std::atomic<std::size_t>& next, std::vector<SourceResult>& results) {
-  std::string bytes;  // reused from one source to the next
-  for (;;) {
-    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= paths.size()) return;
-    SourceResult& r = results[i];
-    r.read = read_whole_file(paths[i], bytes, r.reason);
-    if (r.read) r.parsed = program::read_source(bytes, margins, r.diagnostics);
-    // A very large source should not keep its memory while the rest are read.
-    if (bytes.capacity() > (std::size_t{1} << 24)) std::string().swap(bytes);
-  }
-}
-
-}  // namespace
 
 int job_count(int jobs) {
   if (jobs > 0) return jobs;
@@ -34,25 +17,151 @@ int job_count(int jobs) {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-std::vector<SourceResult> read_sources(const std::vector<std::string>& paths,
-                                       const program::MarginsSetting& margins, int jobs) {
-  std::vector<SourceResult> results(paths.size());
-  std::atomic<std::size_t> next{0};
-  // More threads than sources would have nothing to do; the calling thread is one of them.
-  std::size_t threads = static_cast<std::size_t>(jobs > 0 ? jobs : 1);
-  if (threads > paths.size()) threads = paths.size();
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) {
+void Workers::add_threads(std::size_t wanted) {
+  for (std::size_t t = threads_.size() + 1; t < wanted; ++t) {
     try {
-      pool.emplace_back(work, std::cref(paths), std::cref(margins), std::ref(next),
-                        std::ref(results));
+      threads_.emplace_back(&Workers::serve, this, t);
     } catch (const std::system_error&) {
       break;  // no more threads to be had: those running do the rest
     }
   }
-  work(paths, margins, next, results);
-  for (std::thread& t : pool) t.join();
-  return results;
+}
+
+void Workers::start_in_background(std::size_t wanted) {
+  try {
+    starter_ = std::thread(&Workers::add_threads, this, wanted);
+  } catch (const std::system_error&) {
+    // start makes them then
+  }
+}
+
+void Workers::start(std::size_t wanted) {
+  if (starter_.joinable()) starter_.join();
+  add_threads(wanted);
+}
+
+Workers::~Workers() {
+  if (starter_.joinable()) starter_.join();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void Workers::serve(std::size_t worker) {
+  std::size_t seen = 0;  // the last phase this worker took part in
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || phase_ != seen; });
+    if (stop_) return;
+    seen = phase_;
+    const std::function<void(std::size_t)>& work = *work_;
+    lock.unlock();
+    work(worker);
+    lock.lock();
+    if (--running_ == 0) done_.notify_one();
+  }
+}
+
+void Workers::each(const std::function<void(std::size_t worker)>& work) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    ++phase_;
+    running_ = threads_.size();
+  }
+  wake_.notify_all();
+  // The other workers use work until they are done with it, even when the caller's part
+  // of it fails.
+  const auto wait_for_all = [&] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return running_ == 0; });
+    work_ = nullptr;
+  };
+  try {
+    work(0);
+  } catch (...) {
+    wait_for_all();
+    throw;
+  }
+  wait_for_all();
+}
+
+void Workers::share(std::size_t count,
+                    const std::function<void(std::size_t i, std::size_t worker)>& task) {
+  std::atomic<std::size_t> next{0};
+  each([&](std::size_t worker) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) return;
+      task(i, worker);
+    }
+  });
+}
+
+SourceResults read_sources(const SourceList& list, const program::MarginsSetting& margins,
+                           Workers& workers) {
+  const std::vector<std::string>& paths = list.paths;
+  SourceResults read;
+  read.results.resize(paths.size());
+  read.analyses.resize(paths.size());
+  // Each worker's buffer, reused from one of its sources to the next.
+  std::vector<std::string> buffers(workers.count());
+  workers.share(paths.size(), [&](std::size_t i, std::size_t worker) {
+    std::string& bytes = buffers[worker];
+    SourceResult& r = read.results[i];
+    r.reader = worker;
+    const bool learn_id = list.ids_unknown && list.id_unknown[i];
+    r.read = read_whole_file(paths[i], bytes, r.reason, learn_id ? &r.id : nullptr);
+    // A file that could not be opened still has an id, unless it is gone.
+    if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
+    if (r.read) read.analyses[i] = program::read_source(bytes, margins, r.diagnostics);
+    // A large source should not keep its memory while the rest are read.
+    if (bytes.capacity() > (std::size_t{1} << 24)) std::string().swap(bytes);
+  });
+  return read;
+}
+
+void keep_first_paths(SourceList& list, SourceResults& read) {
+  std::vector<SourceResult>& results = read.results;
+  if (!list.ids_unknown) return;
+  // The ids of the sources kept so far: open addressing, the empty id marking a free slot.
+  std::size_t slots = 16;
+  while (slots < 2 * list.paths.size()) slots *= 2;
+  std::vector<FileId> seen(slots, FileId{});
+  const auto first_time = [&](const FileId& id) {
+    for (std::size_t at = FileIdHash{}(id) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+      if (seen[at] == id) return false;
+      if (seen[at] == FileId{}) {
+        seen[at] = id;
+        return true;
+      }
+    }
+  };
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.paths.size(); ++i) {
+    FileId id = list.ids[i];
+    if (list.id_unknown[i]) {
+      if (!results[i].has_id) continue;
+      id = results[i].id;
+    }
+    if (id != FileId{} && !first_time(id)) continue;
+    if (kept != i) {
+      list.paths[kept] = std::move(list.paths[i]);
+      results[kept] = std::move(results[i]);
+      read.analyses[kept] = std::move(read.analyses[i]);
+    }
+    list.ids[kept] = id;
+    ++kept;
+  }
+  list.paths.resize(kept);
+  list.ids.resize(kept);
+  results.resize(kept);
+  read.analyses.resize(kept);
+  list.id_unknown.assign(kept, false);
+  list.ids_unknown = false;
 }
 
 }  // namespace zekra

@@ -27,7 +27,7 @@ class Console final : public ByteSink {
 // Sets the console's buffering; called once before anything is shown.
 void start_console();
 
-// Standard error, unbuffered: the program form's diagnostics, one line a write.
+// Standard error, unbuffered: the program form's diagnostics, each piece given in one write.
 class ErrorConsole final : public ByteSink {
  public:
   bool write(const char* data, std::size_t n) override;

@@ -10,7 +10,8 @@ namespace zekra {
 
 bool Console::write(const char* data, std::size_t n) {
   // The line end after every line is one byte: putc_unlocked puts it straight into the
-  // buffer (the program has one thread).
+  // buffer (standard output is written by one thread at a time: the views of the program
+  // form hand it from worker to worker under a lock).
   if (n == 1) return putc_unlocked(data[0], stdout) != EOF || fail();
 #ifdef __GLIBC__
   // The lock-free form, where the C library has it.

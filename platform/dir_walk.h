@@ -18,8 +18,9 @@ PathKind path_kind(std::string_view path, FileId& id);
 
 // A regular file found by a walk.
 struct WalkedFile {
-  std::string path;  // the directory as given, a separator, then the path below it
-  FileId id{};       // the file's identity
+  std::string path;      // the directory as given, a separator, then the path below it
+  FileId id{};           // the file's identity, when id_known
+  bool id_known = true;  // false when the walk was asked for no identities and did not look
 };
 
 // A directory below the walk's top that could not be read.
@@ -32,8 +33,11 @@ struct WalkProblem {
 // particular order. Names beginning with "." are passed over with everything below them, and
 // links to directories are not followed (links to regular files are). The walk keeps its own
 // list of directories still to read, so deep trees cannot exhaust the stack. False when dir
-// itself cannot be read (problems then holds it).
+// itself cannot be read (problems then holds it). With ids false, a file that the directory
+// itself tells to be a regular file is taken without looking it up (id_known false): the
+// caller learns its identity when it opens it.
 bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
-                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems);
+                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems,
+                    bool ids = true);
 
 }  // namespace zekra

@@ -36,7 +36,7 @@ PathKind path_kind(std::string_view path, FileId& id) {
 }
 
 bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
-                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems) {
+                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems, bool ids) {
   std::vector<std::string> pending{std::string(dir)};
   bool top = true;
   while (!pending.empty()) {
@@ -63,6 +63,10 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
         continue;
       }
       if ((type != DT_REG && type != DT_LNK) || !keep(e->d_name)) continue;
+      if (!ids && e->d_type == DT_REG) {
+        files.push_back({joined(path, e->d_name), {}, false});
+        continue;
+      }
       // A link counts when it reaches a regular file; a link to a directory is not followed.
       if (fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       files.push_back({joined(path, e->d_name), id_of(st)});

@@ -30,8 +30,9 @@ PathKind path_kind(std::string_view path, FileId& id) {
   return file_id_of(p, id) ? PathKind::kFile : PathKind::kOther;
 }
 
+// Every file's identity is looked up here, whether ids are asked for or not.
 bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
-                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems) {
+                    std::vector<WalkedFile>& files, std::vector<WalkProblem>& problems, bool) {
   std::vector<std::string> pending{std::string(dir)};
   bool top = true;
   while (!pending.empty()) {
@@ -58,7 +59,7 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
         continue;
       }
       if ((a & FILE_ATTRIBUTE_DEVICE) || !keep(name)) continue;
-      WalkedFile f{joined(path, name), {}};
+      WalkedFile f{joined(path, name), {}, true};
       if (file_id_of(f.path, f.id)) files.push_back(std::move(f));
     } while (FindNextFileA(h, &data));
     FindClose(h);

@@ -12,7 +12,7 @@
 
 namespace zekra {
 
-bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason) {
+bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason, FileId* id) {
   bytes.clear();
   const int fd = ::open(os_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -30,6 +30,7 @@ bool read_whole_file(std::string_view path, std::string& bytes, std::string& rea
     ::close(fd);
     return false;
   }
+  if (id) *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   fcntl(fd, F_SETFL, 0);
   // One byte more than the size, so that a file that grew is still read to its end.
   std::size_t cap = static_cast<std::size_t>(st.st_size) + 1;

@@ -7,7 +7,7 @@
 
 namespace zekra {
 
-bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason) {
+bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason, FileId* id) {
   bytes.clear();
   const std::string p(path);
   const HANDLE h =
@@ -22,6 +22,10 @@ bool read_whole_file(std::string_view path, std::string& bytes, std::string& rea
     reason = "not a regular file";
     return false;
   }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (id && GetFileInformationByHandle(h, &info))
+    *id = {info.dwVolumeSerialNumber,
+           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   LARGE_INTEGER size;
   std::size_t cap = GetFileSizeEx(h, &size) ? static_cast<std::size_t>(size.QuadPart) + 1 : 1 << 16;
   bytes.resize(cap);

@@ -1,8 +1,12 @@
 // The JSON view: one object with the sources, the nodes, the call sites and the roots of the
 // part shown, one source, node or call site a line. Names and paths are written as UTF-8, each
 // byte that is not part of a well-formed sequence replaced by U+FFFD.
+#include <algorithm>
+#include <charconv>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/utf8.h"
 #include "program/views.h"
@@ -10,24 +14,36 @@
 namespace zekra::program {
 namespace {
 
-// Collects the text and hands it to the sink in large pieces.
-class JsonOut {
+// Appends JSON text to a string.
+class JsonText {
  public:
-  explicit JsonOut(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + 1024); }
+  explicit JsonText(std::string& buf) : buf_(buf) {}
 
-  JsonOut& operator<<(std::string_view s) {
+  JsonText& operator<<(std::string_view s) {
     buf_.append(s);
-    if (buf_.size() >= kChunk) flush();
     return *this;
   }
 
-  JsonOut& operator<<(long long v) { return *this << std::string_view(std::to_string(v)); }
+  JsonText& operator<<(long long v) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    buf_.append(digits, static_cast<std::size_t>(r.ptr - digits));
+    return *this;
+  }
 
   // A JSON string: quoted, escaped, invalid UTF-8 bytes replaced.
   void string(std::string_view s) {
     buf_ += '"';
     std::size_t i = 0;
     while (i < s.size()) {
+      // A run of bytes written as they are, at once.
+      std::size_t plain = i;
+      while (plain < s.size() && is_plain(static_cast<unsigned char>(s[plain]))) ++plain;
+      if (plain > i) {
+        buf_.append(s.data() + i, plain - i);
+        i = plain;
+        if (i == s.size()) break;
+      }
       const unsigned char c = static_cast<unsigned char>(s[i]);
       if (c < 0x80) {
         escape_ascii(c);
@@ -44,17 +60,11 @@ class JsonOut {
       }
     }
     buf_ += '"';
-    if (buf_.size() >= kChunk) flush();
-  }
-
-  bool flush() {
-    if (!buf_.empty() && !sink_.write(buf_.data(), buf_.size())) ok_ = false;
-    buf_.clear();
-    return ok_;
   }
 
  private:
-  static constexpr std::size_t kChunk = 1 << 16;
+  // An ASCII byte that a JSON string holds as it is.
+  static bool is_plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
   void escape_ascii(unsigned char c) {
     switch (c) {
@@ -92,16 +102,14 @@ class JsonOut {
     }
   }
 
-  ByteSink& sink_;
-  std::string buf_;
-  bool ok_ = true;
+  std::string& buf_;
 };
 
 const char* boolean(bool b) {
   return b ? "true" : "false";
 }
 
-void node(JsonOut& j, const Node& n, std::size_t index) {
+void node(JsonText& j, const Node& n, std::size_t index) {
   j << "{\"id\": " << static_cast<long long>(index) + 1 << ", \"name\": ";
   j.string(n.name);
   if (n.kind == NodeKind::kExternal) {
@@ -123,7 +131,7 @@ void node(JsonOut& j, const Node& n, std::size_t index) {
   j << "], \"main\": " << boolean(n.main) << ", \"implicit\": " << boolean(n.implicit) << "}";
 }
 
-void call(JsonOut& j, const CallSite& c) {
+void call(JsonText& j, const CallSite& c) {
   j << "{\"from\": " << static_cast<long long>(c.from) + 1
     << ", \"to\": " << static_cast<long long>(c.to) + 1
     << ", \"source\": " << static_cast<long long>(c.source)
@@ -131,50 +139,128 @@ void call(JsonOut& j, const CallSite& c) {
     << (c.kind == CallKind::kCall ? "call" : "function") << "\"}";
 }
 
-// Starts the next element of an array: a line of its own, indented under the key.
-void next(JsonOut& j, bool& first) {
-  j << (first ? "\n   " : ",\n   ");
-  first = false;
+void source(JsonText& j, const Source& s) {
+  j << "{\"path\": ";
+  j.string(s.path);
+  j << ", \"margins\": [" << static_cast<long long>(s.margins.left) << ", "
+    << static_cast<long long>(s.margins.right) << "]}";
 }
 
 bool shown(const std::vector<bool>& v, std::size_t i) {
   return i < v.size() && v[i];
 }
 
+// Hands the text to the sink in large pieces; a failed write is remembered, and the rest is
+// still handed on.
+class JsonOut {
+ public:
+  explicit JsonOut(ByteSink& sink) : sink_(sink) {}
+
+  void put(std::string_view text) {
+    if (!text.empty() && !sink_.write(text.data(), text.size())) ok_ = false;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  ByteSink& sink_;
+  bool ok_ = true;
+};
+
+constexpr std::size_t kPiece = 1024;  // elements of an array formatted as one piece
+
+// Formats piece k of an array: each element shown after ",\n   " (the array's first
+// element loses the comma when it is written).
+template <typename Element>
+void format_piece(std::string& text, std::size_t k, std::size_t count,
+                  const std::vector<bool>* shown_ones, const Element& element) {
+  JsonText j(text);
+  const std::size_t to = std::min(count, (k + 1) * kPiece);
+  for (std::size_t i = k * kPiece; i < to; ++i) {
+    if (shown_ones && !shown(*shown_ones, i)) continue;
+    j << ",\n   ";
+    element(j, i);
+  }
+}
+
+// Writes the elements of an array, element(j, i) for every i below count that is shown, one
+// a line. With for_each the pieces are formatted side by side, and whichever worker finds
+// the next piece in order ready writes it (and those after it that are ready) while the
+// others go on formatting.
+template <typename Element>
+void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* shown_ones,
+                    const Element& element, const ForEachIndex& for_each) {
+  const std::size_t pieces = (count + kPiece - 1) / kPiece;
+  bool first = true;  // no element of the array written yet
+  const auto put = [&](std::string& text) {
+    std::string_view t = text;
+    if (first && !t.empty()) {
+      t.remove_prefix(1);
+      first = false;
+    }
+    out.put(t);
+    std::string().swap(text);
+  };
+  if (!for_each || pieces < 2) {
+    std::string text;
+    for (std::size_t k = 0; k < pieces; ++k) {
+      format_piece(text, k, count, shown_ones, element);
+      put(text);
+    }
+    return;
+  }
+  std::vector<std::string> text(pieces);
+  std::mutex mutex;                        // guards what follows
+  std::vector<bool> ready(pieces, false);  // per piece: formatted
+  std::size_t next = 0;                    // the next piece to write
+  bool writing = false;                    // a worker is writing pieces
+  for_each(pieces, [&](std::size_t k) {
+    format_piece(text[k], k, count, shown_ones, element);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ready[k] = true;
+      if (writing || next != k) return;
+      writing = true;
+    }
+    for (;;) {
+      std::size_t at;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (next == pieces || !ready[next]) {
+          writing = false;
+          return;
+        }
+        at = next++;
+      }
+      put(text[at]);
+    }
+  });
+}
+
 }  // namespace
 
-bool write_json(const Model& model, const Part& part, ByteSink& out) {
-  JsonOut j(out);
-  j << "{\"format\": \"zekra-program\", \"version\": 1,\n \"sources\": [";
-  bool first = true;
-  for (const Source& s : model.sources) {
-    next(j, first);
-    j << "{\"path\": ";
-    j.string(s.path);
-    j << ", \"margins\": [" << static_cast<long long>(s.margins.left) << ", "
-      << static_cast<long long>(s.margins.right) << "]}";
-  }
-  j << "],\n \"nodes\": [";
-  first = true;
-  for (std::size_t i = 0; i < model.nodes.size(); ++i) {
-    if (!shown(part.node_shown, i)) continue;
-    next(j, first);
-    node(j, model.nodes[i], i);
-  }
-  j << "],\n \"calls\": [";
-  first = true;
-  for (std::size_t k = 0; k < model.calls.size(); ++k) {
-    if (!shown(part.call_shown, k)) continue;
-    next(j, first);
-    call(j, model.calls[k]);
-  }
-  j << "],\n \"roots\": [";
+bool write_json(const Model& model, const Part& part, ByteSink& out, const ForEachIndex& for_each) {
+  JsonOut o(out);
+  o.put("{\"format\": \"zekra-program\", \"version\": 1,\n \"sources\": [");
+  write_elements(
+      o, model.sources.size(), nullptr,
+      [&](JsonText& j, std::size_t i) { source(j, model.sources[i]); }, for_each);
+  o.put("],\n \"nodes\": [");
+  write_elements(
+      o, model.nodes.size(), &part.node_shown,
+      [&](JsonText& j, std::size_t i) { node(j, model.nodes[i], i); }, for_each);
+  o.put("],\n \"calls\": [");
+  write_elements(
+      o, model.calls.size(), &part.call_shown,
+      [&](JsonText& j, std::size_t k) { call(j, model.calls[k]); }, for_each);
+  std::string tail = "],\n \"roots\": [";
+  JsonText j(tail);
   for (std::size_t r = 0; r < part.roots.size(); ++r) {
     if (r) j << ", ";
     j << static_cast<long long>(part.roots[r]) + 1;
   }
   j << "]}\n";
-  return j.flush();
+  o.put(tail);
+  return o.ok();
 }
 
 }  // namespace zekra::program

@@ -2,6 +2,7 @@
 // and call sites under their whole-program ids, string escaping and invalid UTF-8.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "io/memory_io_test.h"
@@ -143,6 +144,35 @@ TEST(WriteJson, StringsAreEscapedAndInvalidUtf8Replaced) {
     EXPECT_NE(out.find("{\"path\": " + c.expected + ", "), std::string::npos) << out;
     EXPECT_NE(out.find("\"name\": " + c.expected + ", "), std::string::npos) << out;
   }
+}
+
+// A large view is formatted in pieces, perhaps side by side: the text is the same whatever
+// order the pieces are made in, also when the first element shown lies in a later piece or
+// an array shows nothing.
+TEST(WriteJson, PiecesMadeInAnyOrder) {
+  Model m;
+  for (int s = 0; s < 2500; ++s) m.sources.push_back({"s" + std::to_string(s) + ".pli", {1, 0}});
+  for (int n = 0; n < 5000; ++n) m.nodes.push_back(procedure("P" + std::to_string(n), n % 2500, n));
+  for (int c = 0; c < 7000; ++c)
+    m.calls.push_back({c % 5000, (c + 1) % 5000, 0, c, CallKind::kCall});
+  m.roots = {4000};
+  Part late = whole(m);  // only nodes from 3000 on; no call site
+  for (std::size_t n = 0; n < 3000; ++n) late.node_shown[n] = false;
+  late.call_shown.assign(m.calls.size(), false);
+  const ForEachIndex backwards = [](std::size_t count,
+                                    const std::function<void(std::size_t)>& task) {
+    for (std::size_t i = count; i-- > 0;) task(i);
+  };
+  for (const Part& part : {whole(m), late}) {
+    const std::string one_by_one = json(m, part);
+    MemorySink out;
+    EXPECT_TRUE(write_json(m, part, out, backwards));
+    EXPECT_EQ(out.bytes, one_by_one);
+  }
+  const std::string text = json(m, late);
+  EXPECT_NE(text.find(" \"nodes\": [\n   {\"id\": 3001, \"name\": \"P3000\""), std::string::npos);
+  EXPECT_NE(text.find(" \"calls\": [],\n \"roots\": [4001]}\n"), std::string::npos);
+  EXPECT_NE(json(m, whole(m)).find("\"line\": 6999, \"kind\": \"call\"}],\n"), std::string::npos);
 }
 
 TEST(WriteJson, AFailedWriteIsReported) {

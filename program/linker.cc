@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,75 +25,121 @@ struct OuterName {
   int line;       // the line of the name
 };
 
-// Folded names to values: open addressing over the fast hash of names.h, looked up without
-// copying the name.
+// A hash of a name that folding does not change: each byte is taken with its 0x20 bit
+// cleared, so that both cases of a letter hash alike (as do a few other pairs of bytes, which
+// costs no more than a compare). No copy of the name is folded for it.
+std::uint32_t name_hash(std::string_view name) {
+  constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ (w & ~kCaseBits)) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) & 0xDF) << (8 * i);
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// True when name, folded, is the folded key.
+bool folds_to(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (fold_byte(name[i]) != key[i]) return false;
+  return true;
+}
+
+// Names to values, two names the same key when they fold alike: open addressing over
+// name_hash, looked up as the names are written.
 template <typename V>
 class FoldedMap {
  public:
-  FoldedMap() : slots_(1024, 0) {}
+  FoldedMap() : slots_(1024, Slot{0, 0}), filter_(kFilterPerSlot * 1024 / 64, 0) {}
 
   // Room for this many names without growing.
   void reserve(std::size_t count) {
     entries_.reserve(count);
     while (count * 2 > slots_.size()) grow();
   }
-  // The value of this folded name, or nullptr.
-  const V* find(std::string_view key, std::uint64_t hash) const {
+  // The value of the name (hash: its name_hash), or nullptr. Most names looked up are no
+  // key: a bit of the filter tells most of them apart, the slots' hashes most others.
+  const V* find(std::string_view name, std::uint32_t hash) const {
+    const std::size_t bit = filter_bit(hash);
+    if (((filter_[bit / 64] >> (bit % 64)) & 1) == 0) return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-      const Entry& e = entries_[slots_[at] - 1];
-      if (e.hash == hash && e.key == key) return &e.value;
+    for (std::size_t at = hash & mask; slots_[at].entry != 0; at = (at + 1) & mask) {
+      if (slots_[at].hash != hash) continue;
+      const Entry& e = entries_[slots_[at].entry - 1];
+      if (folds_to(name, e.key)) return &e.value;
     }
     return nullptr;
   }
-  // The value of this folded name, added with this value when new; true when it was added.
-  std::pair<const V*, bool> emplace(std::string_view key, std::uint64_t hash, const V& value) {
+  // The value of the name, added with this value when new; true when it was added.
+  std::pair<const V*, bool> emplace(std::string_view name, std::uint32_t hash, const V& value) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
-    for (; slots_[at] != 0; at = (at + 1) & mask) {
-      const Entry& e = entries_[slots_[at] - 1];
-      if (e.hash == hash && e.key == key) return {&e.value, false};
+    for (; slots_[at].entry != 0; at = (at + 1) & mask) {
+      if (slots_[at].hash != hash) continue;
+      const Entry& e = entries_[slots_[at].entry - 1];
+      if (folds_to(name, e.key)) return {&e.value, false};
     }
-    entries_.push_back({hash, std::string(key), value});
-    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({hash, fold(name), value});
+    slots_[at] = {static_cast<std::uint32_t>(entries_.size()), hash};
+    const std::size_t bit = filter_bit(hash);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     if (entries_.size() * 2 > slots_.size()) grow();
     return {&entries_.back().value, true};
   }
 
  private:
+  static constexpr std::size_t kFilterPerSlot = 4;  // filter bits per slot
   // One name: its hash, its folded bytes and its value.
   struct Entry {
-    std::uint64_t hash;  // hash of the folded name
+    std::uint32_t hash;  // name_hash of the name
     std::string key;     // the folded name
     V value;             // what it maps to
   };
+  // A place in the table.
+  struct Slot {
+    std::uint32_t entry;  // entry number + 1, 0 free
+    std::uint32_t hash;   // the entry's hash
+  };
+  // The filter's bit for a hash: from its upper bits, the slot is from the lower ones.
+  std::size_t filter_bit(std::uint32_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B1u) >> 7) & (filter_.size() * 64 - 1);
+  }
   void grow() {
-    std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
+    std::vector<Slot> bigger(slots_.size() * 2, Slot{0, 0});
+    filter_.assign(bigger.size() * kFilterPerSlot / 64, 0);
     const std::size_t mask = bigger.size() - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t at = entries_[i].hash & mask;
-      while (bigger[at] != 0) at = (at + 1) & mask;
-      bigger[at] = static_cast<std::uint32_t>(i + 1);
+      const std::uint32_t hash = entries_[i].hash;
+      std::size_t at = hash & mask;
+      while (bigger[at].entry != 0) at = (at + 1) & mask;
+      bigger[at] = {static_cast<std::uint32_t>(i + 1), hash};
+      const std::size_t bit = filter_bit(hash);
+      filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     slots_.swap(bigger);
   }
-  std::vector<Entry> entries_;        // in the order they were added
-  std::vector<std::uint32_t> slots_;  // entry number + 1, 0 free
+  std::vector<Entry> entries_;         // in the order they were added
+  std::vector<Slot> slots_;            // the open-addressing table
+  std::vector<std::uint64_t> filter_;  // a bit per name's filter_bit, for the quick "no"
 };
-
-// Folds name into buf and returns the hash of the folded bytes.
-std::uint64_t folded_key(std::string_view name, std::string& buf) {
-  buf.assign(name);
-  for (char& c : buf) c = fold_byte(c);
-  return hash_bytes(buf.data(), buf.size());
-}
 
 // A call site before node indexes are known.
 struct PendingCall {
   std::uint32_t order;  // place among its source's uses
   int from;             // flat procedure number, or -1 for the implicit MAIN of its source
-  int to;               // flat procedure number, or -(external index + 1), or the name index below
-  int external_name;    // while the source is linked: the name of its external callee, or -1
+  int to;               // flat procedure number, or -(the source's external index + 1)
+  int external_name;    // the name of its external callee in the source, or -1
   int source;
   int line;
   CallKind kind;
@@ -200,10 +248,145 @@ std::vector<int> find_roots(const Model& model) {
   return roots;
 }
 
+// One external name a source calls.
+struct LocalExternal {
+  std::string name;    // as written at the source's first call site of it
+  std::uint32_t hash;  // its name_hash
+};
+
+// What linking one source alone gives: its call sites and nodes, with indexes that the
+// merge of all sources turns into the model's.
+struct LinkedSource {
+  // Its call sites in source order: from is a flat procedure number or -1 for the source's
+  // implicit MAIN; to a flat procedure number, or -(index into externals + 1).
+  std::vector<PendingCall> calls;
+  std::vector<LocalExternal> externals;  // in the order of their first call site
+  std::vector<int> external_index;       // per external: its index among the program's
+  std::vector<Node> nodes;               // the implicit MAIN if any, then its procedures;
+                                         // parents as indexes into this vector
+  bool implicit_main = false;            // the source has call sites outside every procedure
+};
+
+// Links one source against the program's outer names, and lets go of what was read from it.
+// Reads nothing but program and its own source: sources may be linked side by side.
+void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& base, std::size_t s,
+                 ParsedSource& src, LinkedSource& result) {
+  // Built here and moved to result at the end: the results of sources linked side by side
+  // lie next to each other, and writing to them all along would make their threads fight
+  // over the same cache lines.
+  LinkedSource out;
+  std::vector<PendingCall>& pending = out.calls;
+  // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
+  std::vector<int> outer(src.names.size(), INT_MIN);
+  auto program_name = [&](std::uint32_t n) {
+    if (outer[n] == INT_MIN) {
+      const std::string_view name = src.names[n];
+      const OuterName* found = program.find(name, name_hash(name));
+      outer[n] = found == nullptr ? -1 : found->procedure;
+    }
+    return outer[n];
+  };
+  UseReader reader(src);
+  UseRecord u;
+  while (reader.next(u)) {
+    const bool named = u.target != UseTarget::kLocal;
+    if (named && u.value >= src.names.size()) continue;
+    if (!named && u.value >= src.procedures.size()) continue;
+    int to = 0;
+    int external = -1;
+    switch (u.target) {
+      case UseTarget::kLocal:
+        to = base[s] + static_cast<int>(u.value);
+        break;
+      case UseTarget::kProgramOrExternal:
+        to = program_name(u.value);
+        if (to < 0) external = static_cast<int>(u.value);
+        break;
+      case UseTarget::kProgramOnly:
+        to = program_name(u.value);
+        if (to < 0) continue;
+        break;
+      case UseTarget::kExternal:
+        external = static_cast<int>(u.value);
+        break;
+    }
+    const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                         ? base[s] + u.caller
+                         : -1;
+    if (from < 0) out.implicit_main = true;
+    pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
+                       u.function ? CallKind::kFunction : CallKind::kCall});
+  }
+  // Function references of names the source does not declare: only the names that
+  // are outer names of the program are read.
+  for (std::uint32_t n = 0; n < src.name_uses.size() && n < src.names.size(); ++n) {
+    if (src.name_uses[n].empty()) continue;
+    const int to = program_name(n);
+    if (to < 0) continue;
+    NameUseReader uses(src.name_uses[n]);
+    while (uses.next(u)) {
+      u.caller = caller_of(src, u.order);
+      const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
+                           ? base[s] + u.caller
+                           : -1;
+      if (from < 0) out.implicit_main = true;
+      pending.push_back({u.order, from, to, -1, static_cast<int>(s), u.line, CallKind::kFunction});
+    }
+  }
+  // The stream goes block by block: the call sites of the source in source order.
+  const auto by_order = [](const PendingCall& a, const PendingCall& b) {
+    return a.order < b.order;
+  };
+  if (!std::is_sorted(pending.begin(), pending.end(), by_order))
+    std::sort(pending.begin(), pending.end(), by_order);
+  // External names are numbered in the order of their first call site.
+  std::vector<int> external_of(src.names.size(), -1);
+  for (PendingCall& c : pending) {
+    if (c.external_name < 0) continue;
+    int& local = external_of[static_cast<std::size_t>(c.external_name)];
+    if (local < 0) {
+      local = static_cast<int>(out.externals.size());
+      const std::string_view name = src.names[static_cast<std::size_t>(c.external_name)];
+      out.externals.push_back({std::string(name), name_hash(name)});
+    }
+    c.to = -(local + 1);
+  }
+
+  // Nodes: its implicit MAIN, then its procedures.
+  const int first = out.implicit_main ? 1 : 0;
+  out.nodes.reserve(src.procedures.size() + static_cast<std::size_t>(first));
+  if (out.implicit_main) {
+    Node n;
+    n.name = "MAIN";
+    n.folded = "MAIN";
+    n.source = static_cast<int>(s);
+    n.line = 1;
+    n.implicit = true;
+    out.nodes.push_back(std::move(n));
+  }
+  for (std::size_t p = 0; p < src.procedures.size(); ++p) {
+    ParsedProcedure& proc = src.procedures[p];
+    Node n;
+    n.folded = fold(proc.name);
+    n.name = std::move(proc.name);
+    n.source = static_cast<int>(s);
+    n.line = proc.line;
+    n.parent =
+        proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p ? first + proc.parent : -1;
+    n.entries = std::move(proc.entries);
+    n.main = proc.main;
+    out.nodes.push_back(std::move(n));
+  }
+  // Moved out, so that every buffer of it is freed here and not left to the caller.
+  const ParsedSource gone = std::move(src);
+  result = std::move(out);
+}
+
 }  // namespace
 
 Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed,
-                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics) {
+                   const std::vector<std::string>& hide, std::vector<Diagnostic>& diagnostics,
+                   const ForEachIndex& for_each) {
   Model model;
   sources.resize(parsed.size());
   for (std::size_t s = 0; s < parsed.size(); ++s) sources[s].margins = parsed[s].margins;
@@ -216,7 +399,6 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
 
   // The program's names: the outer procedures of every source with their entry names.
   FoldedMap<OuterName> program;
-  std::string key;  // a name being folded for a lookup
   {
     std::size_t outer_names = 0;
     for (const ParsedSource& src : parsed)
@@ -230,9 +412,8 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       if (procs[p].parent >= 0) continue;
       const int flat = base[s] + static_cast<int>(p);
       auto define = [&](const std::string& name, int line) {
-        const std::uint64_t hash = folded_key(name, key);
         const auto [first, added] =
-            program.emplace(key, hash, OuterName{flat, static_cast<int>(s), line});
+            program.emplace(name, name_hash(name), OuterName{flat, static_cast<int>(s), line});
         if (added || first->source == static_cast<int>(s)) return;
         diagnostics.push_back({static_cast<int>(s), line,
                                name + " is also defined at " +
@@ -246,147 +427,101 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     }
   }
 
-  // Every use that is a call site, in source order; external names as they first come.
+  // Each source's call sites and nodes, the sources linked side by side where they may be.
+  // The external names are numbered in the order of their first call site, over the sources
+  // in order: whichever task finds the next source in order linked numbers its names (and
+  // those of the linked sources after it) while the others go on linking.
+  std::vector<LinkedSource> linked(parsed.size());
   FoldedMap<int> external_index;
-  std::vector<std::string> externals;  // as written at the first call site
-  std::vector<std::string> external_folded;
-  std::vector<PendingCall> pending;
-  std::vector<bool> implicit_main(parsed.size(), false);
-  for (std::size_t s = 0; s < parsed.size(); ++s) {
-    const ParsedSource& src = parsed[s];
-    // Per name of the source: its flat procedure in the program, -1 for none, INT_MIN unknown.
-    std::vector<int> outer(src.names.size(), INT_MIN);
-    std::vector<int> external_of(src.names.size(), -1);
-    auto program_name = [&](std::uint32_t n) {
-      if (outer[n] == INT_MIN) {
-        const std::uint64_t hash = folded_key(src.names[n], key);
-        const OuterName* found = program.find(key, hash);
-        outer[n] = found == nullptr ? -1 : found->procedure;
-      }
-      return outer[n];
-    };
-    auto external_name = [&](std::uint32_t n) {
-      if (external_of[n] < 0) {
-        const std::uint64_t hash = folded_key(src.names[n], key);
-        const auto [index, added] =
-            external_index.emplace(key, hash, static_cast<int>(externals.size()));
-        if (added) {
-          externals.emplace_back(src.names[n]);
-          external_folded.push_back(key);
+  std::vector<LocalExternal*> externals;
+  const auto number = [&](LinkedSource& l) {
+    l.external_index.reserve(l.externals.size());
+    for (LocalExternal& e : l.externals) {
+      const auto [index, added] =
+          external_index.emplace(e.name, e.hash, static_cast<int>(externals.size()));
+      if (added) externals.push_back(&e);
+      l.external_index.push_back(*index);
+    }
+  };
+  std::mutex mutex;                             // guards what follows
+  std::vector<bool> linked_yet(parsed.size());  // per source: link_source is done
+  std::size_t next = 0;                         // the next source to number
+  bool numbering = false;                       // a task is numbering
+  const auto link_one = [&](std::size_t s) {
+    link_source(program, base, s, parsed[s], linked[s]);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      linked_yet[s] = true;
+      if (numbering || next != s) return;
+      numbering = true;
+    }
+    for (;;) {
+      std::size_t at;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (next == linked.size() || !linked_yet[next]) {
+          numbering = false;
+          return;
         }
-        external_of[n] = *index;
+        at = next++;
       }
-      return -(external_of[n] + 1);
-    };
-    const std::size_t source_begin = pending.size();
-    UseReader reader(src);
-    UseRecord u;
-    while (reader.next(u)) {
-      const bool named = u.target != UseTarget::kLocal;
-      if (named && u.value >= src.names.size()) continue;
-      if (!named && u.value >= src.procedures.size()) continue;
-      int to = 0;
-      int external = -1;
-      switch (u.target) {
-        case UseTarget::kLocal:
-          to = base[s] + static_cast<int>(u.value);
-          break;
-        case UseTarget::kProgramOrExternal:
-          to = program_name(u.value);
-          if (to < 0) external = static_cast<int>(u.value);
-          break;
-        case UseTarget::kProgramOnly:
-          to = program_name(u.value);
-          if (to < 0) continue;
-          break;
-        case UseTarget::kExternal:
-          external = static_cast<int>(u.value);
-          break;
-      }
-      const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
-                           ? base[s] + u.caller
-                           : -1;
-      if (from < 0) implicit_main[s] = true;
-      pending.push_back({u.order, from, to, external, static_cast<int>(s), u.line,
-                         u.function ? CallKind::kFunction : CallKind::kCall});
+      number(linked[at]);
     }
-    // Function references of names the source does not declare: only the names that
-    // are outer names of the program are read.
-    for (std::uint32_t n = 0; n < src.name_uses.size() && n < src.names.size(); ++n) {
-      if (src.name_uses[n].empty()) continue;
-      const int to = program_name(n);
-      if (to < 0) continue;
-      NameUseReader uses(src.name_uses[n]);
-      while (uses.next(u)) {
-        u.caller = caller_of(src, u.order);
-        const int from = u.caller >= 0 && static_cast<std::size_t>(u.caller) < src.procedures.size()
-                             ? base[s] + u.caller
-                             : -1;
-        if (from < 0) implicit_main[s] = true;
-        pending.push_back(
-            {u.order, from, to, -1, static_cast<int>(s), u.line, CallKind::kFunction});
-      }
-    }
-    // The stream goes block by block: the call sites of the source in source order.
-    const auto first = pending.begin() + static_cast<std::ptrdiff_t>(source_begin);
-    const auto by_order = [](const PendingCall& a, const PendingCall& b) {
-      return a.order < b.order;
-    };
-    if (!std::is_sorted(first, pending.end(), by_order)) std::sort(first, pending.end(), by_order);
-    // External names are numbered in the order of their first call site.
-    for (auto it = first; it != pending.end(); ++it)
-      if (it->external_name >= 0)
-        it->to = external_name(static_cast<std::uint32_t>(it->external_name));
-  }
-
-  // Nodes: per source its implicit MAIN, then its procedures; then the external names.
-  std::vector<int> node_of(static_cast<std::size_t>(base[parsed.size()]), -1);
-  std::vector<int> implicit_node(parsed.size(), -1);
-  for (std::size_t s = 0; s < parsed.size(); ++s) {
-    if (implicit_main[s]) {
-      implicit_node[s] = static_cast<int>(model.nodes.size());
-      Node n;
-      n.name = "MAIN";
-      n.folded = "MAIN";
-      n.source = static_cast<int>(s);
-      n.line = 1;
-      n.implicit = true;
-      model.nodes.push_back(std::move(n));
-    }
-    for (std::size_t p = 0; p < parsed[s].procedures.size(); ++p) {
-      ParsedProcedure& proc = parsed[s].procedures[p];
-      node_of[static_cast<std::size_t>(base[s]) + p] = static_cast<int>(model.nodes.size());
-      Node n;
-      n.folded = fold(proc.name);
-      n.name = std::move(proc.name);
-      n.source = static_cast<int>(s);
-      n.line = proc.line;
-      n.parent =
-          proc.parent >= 0 && static_cast<std::size_t>(proc.parent) < p
-              ? node_of[static_cast<std::size_t>(base[s]) + static_cast<std::size_t>(proc.parent)]
-              : -1;
-      n.entries = std::move(proc.entries);
-      n.main = proc.main;
-      model.nodes.push_back(std::move(n));
-    }
-  }
-  const int first_external = static_cast<int>(model.nodes.size());
-  for (std::size_t e = 0; e < externals.size(); ++e) {
-    Node n;
-    n.kind = NodeKind::kExternal;
-    n.name = std::move(externals[e]);
-    n.folded = std::move(external_folded[e]);
-    model.nodes.push_back(std::move(n));
-  }
-  model.calls.reserve(pending.size());
-  for (const PendingCall& c : pending) {
-    const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)]
-                                 : implicit_node[static_cast<std::size_t>(c.source)];
-    const int to =
-        c.to >= 0 ? node_of[static_cast<std::size_t>(c.to)] : first_external + (-c.to - 1);
-    model.calls.push_back({from, to, c.source, c.line, c.kind});
+  };
+  if (for_each) {
+    for_each(parsed.size(), link_one);
+  } else {
+    for (std::size_t s = 0; s < parsed.size(); ++s) link_one(s);
   }
   parsed.clear();
+
+  // Node indexes: per source its implicit MAIN, then its procedures; then the external names.
+  std::vector<int> node_of(static_cast<std::size_t>(base[linked.size()]), -1);
+  std::vector<int> node_base(linked.size() + 1, 0);
+  for (std::size_t s = 0; s < linked.size(); ++s) {
+    node_base[s + 1] = node_base[s] + static_cast<int>(linked[s].nodes.size());
+    const int first = node_base[s] + (linked[s].implicit_main ? 1 : 0);
+    for (int p = base[s]; p < base[s + 1]; ++p)
+      node_of[static_cast<std::size_t>(p)] = first + (p - base[s]);
+  }
+  // The model's nodes and call sites: each source's at its place, filled side by side.
+  const int first_external = node_base[linked.size()];
+  model.nodes.resize(static_cast<std::size_t>(first_external) + externals.size());
+  for (std::size_t e = 0; e < externals.size(); ++e) {
+    Node& n = model.nodes[static_cast<std::size_t>(first_external) + e];
+    n.kind = NodeKind::kExternal;
+    n.name = std::move(externals[e]->name);
+    n.folded = fold(n.name);
+  }
+  std::vector<std::size_t> call_base(linked.size() + 1, 0);
+  for (std::size_t s = 0; s < linked.size(); ++s)
+    call_base[s + 1] = call_base[s] + linked[s].calls.size();
+  model.calls.resize(call_base[linked.size()]);
+  const auto place = [&](std::size_t s) {
+    LinkedSource& l = linked[s];
+    Node* node = model.nodes.data() + node_base[s];
+    for (Node& n : l.nodes) {
+      if (n.parent >= 0) n.parent += node_base[s];
+      *node++ = std::move(n);
+    }
+    const int implicit_node = l.implicit_main ? node_base[s] : -1;
+    CallSite* call = model.calls.data() + call_base[s];
+    for (const PendingCall& c : l.calls) {
+      const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)] : implicit_node;
+      const int to = c.to >= 0
+                         ? node_of[static_cast<std::size_t>(c.to)]
+                         : first_external + l.external_index[static_cast<std::size_t>(-c.to - 1)];
+      *call++ = {from, to, c.source, c.line, c.kind};
+    }
+    const LinkedSource gone = std::move(l);
+  };
+  if (for_each) {
+    for_each(linked.size(), place);
+  } else {
+    for (std::size_t s = 0; s < linked.size(); ++s) place(s);
+  }
+  externals.clear();
+  linked.clear();
 
   hide_names(model, hide, diagnostics);
   model.roots = find_roots(model);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "program/program_test_util.h"
 
@@ -300,6 +304,59 @@ TEST(Link, ProgramOverSeveralFilesWithPackage) {
             "Db_Open>sys_open#1@3 Db_Close>sys_close#1@4 Report>Db_Close#2@3");
   EXPECT_EQ(roots_of(m), "Main");
   EXPECT_EQ(diags_of(d), "");
+}
+
+// The sources' own parts of linking may run in any order and side by side: the model and
+// the diagnostics are those of linking one source after another.
+TEST(Link, SourcesLinkedInAnyOrder) {
+  const std::vector<std::vector<File>> programs = {
+      // External names first called in a later source keep their first spelling and place;
+      // an implicit MAIN in the middle source shifts the nodes after it.
+      {{"a.pli", "A: PROC; CALL Ext_1; CALL B; X = C(1); END;"},
+       {"b.pli", "CALL EXT_2; CALL ext_1;\nB: PROC; N: PROC; CALL EXT_2; END; END;"},
+       {"c.pli", "C: PROC; CALL Ext_3; CALL ext_2; CALL N; END;\nA: PROC; END;"}},
+      // Outer names and entry names across sources, duplicates reported in source order.
+      {{"x.pli", "P: PROC; Q: ENTRY; CALL R; END; S: PROC; CALL q; END;"},
+       {"y.pli", "R: PROC; CALL P; CALL T; END;\np: PROC; END;"},
+       {"z.pli", "T: PROC; Y = R(2) + Q(3); CALL U; END; r: PROC; END;"}},
+  };
+  using Order = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
+  const std::vector<std::pair<const char*, Order>> orders = {
+      {"backwards",
+       [](std::size_t n, const std::function<void(std::size_t)>& task) {
+         for (std::size_t i = n; i-- > 0;) task(i);
+       }},
+      {"side by side",
+       [](std::size_t n, const std::function<void(std::size_t)>& task) {
+         std::vector<std::thread> threads;
+         for (std::size_t i = 0; i < n; ++i) threads.emplace_back(task, i);
+         for (std::thread& t : threads) t.join();
+       }},
+  };
+  const auto link = [](const std::vector<File>& files, const Order& order,
+                       std::vector<Diagnostic>& d) {
+    std::vector<Source> sources;
+    std::vector<ParsedSource> parsed;
+    for (const File& f : files) {
+      parsed.push_back(read_source(f.second, {}, d));
+      sources.push_back({f.first, parsed.back().margins});
+    }
+    return link_program(std::move(sources), std::move(parsed), {}, d, order);
+  };
+  for (const std::vector<File>& files : programs) {
+    std::vector<Diagnostic> want_d;
+    const Model want = link(files, {}, want_d);
+    for (const auto& [how, order] : orders) {
+      std::vector<Diagnostic> d;
+      const Model m = link(files, order, d);
+      EXPECT_EQ(nodes_of(m), nodes_of(want)) << how;
+      EXPECT_EQ(calls_of(m), calls_of(want)) << how;
+      EXPECT_EQ(roots_of(m), roots_of(want)) << how;
+      EXPECT_EQ(diags_of(d), diags_of(want_d)) << how;
+      for (std::size_t i = 0; i < m.nodes.size() && i < want.nodes.size(); ++i)
+        EXPECT_EQ(m.nodes[i].parent, want.nodes[i].parent) << how << " node " << i;
+    }
+  }
 }
 
 // Hostile input: no crash, no deep recursion, no quadratic time.

@@ -2,7 +2,9 @@
 // site between them, and the roots. Every view is made from this model.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,5 +57,9 @@ struct Model {
   std::vector<CallSite> calls;  // every call site, in order
   std::vector<int> roots;       // indexes of the root procedures, in procedure order
 };
+
+// Runs task(i) for every i below count, some perhaps at once, and returns when all are done.
+using ForEachIndex =
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
 
 }  // namespace zekra::program

@@ -18,7 +18,11 @@ struct TextSettings {
   Encoding encoding = Encoding::kUtf8;  // bytes of the tree characters
 };
 
-bool write_json(const Model& model, const Part& part, ByteSink& out);
+// With for_each, pieces of the text are formatted side by side (the text does not depend on
+// how) and written in order, each by one of the threads for_each runs tasks on: out is
+// written by one thread at a time, never by two at once.
+bool write_json(const Model& model, const Part& part, ByteSink& out,
+                const ForEachIndex& for_each = {});
 bool write_dot(const Model& model, const Part& part, ByteSink& out);
 bool write_text(const Model& model, const Part& part, const TextSettings& settings, ByteSink& out);
 
