@@ -211,27 +211,38 @@ void Analysis::run() {
   while (true) {
     // Prefixes: condition prefixes and labels, plain or subscripted.
     while (i < n_) {
-      if (op(i, '(') && op(past(i), ':')) {
+      const char next = i + 1 < n_ ? t_[i + 1].op : 0;
+      if (t_[i].kind == TokenKind::kName) {
+        if (next == ':') {
+          out_.labels.push_back(i);
+          i += 2;
+          continue;
+        }
+        if (next == '(' && op(past(i + 1), ':')) {
+          out_.labels.push_back(i);
+          i = past(i + 1) + 1;
+          continue;
+        }
+      } else if (t_[i].op == '(' && op(past(i), ':')) {
         i = past(i) + 1;
-      } else if (name(i) && op(i + 1, ':')) {
-        out_.labels.push_back(i);
-        i += 2;
-      } else if (name(i) && op(i + 1, '(') && op(past(i + 1), ':')) {
-        out_.labels.push_back(i);
-        i = past(i + 1) + 1;
-      } else {
-        break;
+        continue;
       }
+      break;
     }
     if (i >= n_) return;
     // The body: a keyword unless it is an assignment to a variable of that name.
-    if (!name(i) || op(i + 1, '=') ||
-        (!keyword(i, kwIf) && op(i + 1, '(') && op(past(i + 1), '='))) {
+    const char next = i + 1 < n_ ? t_[i + 1].op : 0;
+    if (t_[i].kind != TokenKind::kName || next == '=') {
+      emit(i, n_);
+      return;
+    }
+    const std::uint32_t word = folded(i);
+    if (word != kwIf && next == '(' && op(past(i + 1), '=')) {
       emit(i, n_);
       return;
     }
     out_.keyword = i;
-    switch (folded(i)) {
+    switch (word) {
       case kwIf: {
         const std::uint32_t j = condition(i + 1);
         if (j >= n_) return;
