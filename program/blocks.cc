@@ -44,38 +44,6 @@ inline char* put_number(char* p, std::uint64_t v) {
 
 }  // namespace
 
-void SourceBuilder::add_chunk(References& r) {
-  const std::uint32_t room = r.room == 0 ? kFirstRoom : std::min(2 * r.room + 2, kLargestRoom);
-  const std::size_t bytes = sizeof(Chunk) + room * sizeof(Reference);
-  if (arena_left_ < bytes) {
-    arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
-    arena_free_ = arenas_.back().get();
-    arena_left_ = kArenaBytes;
-  }
-  // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
-  Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
-  arena_free_ += bytes;
-  arena_left_ -= bytes;
-  c->next = nullptr;
-  c->room = room;
-  if (r.head == nullptr)
-    r.head = c;
-  else
-    r.tail->next = c;
-  r.tail = c;
-  r.used = 0;
-  r.room = room;
-}
-
-inline void SourceBuilder::add_reference(std::uint32_t spelling, std::uint32_t order, int line) {
-  References& r = references_[spelling];
-  // A new chunk when the last one is full, or there is none.
-  if (r.used == r.room) [[unlikely]]
-    add_chunk(r);
-  r.tail->references()[r.used] = {order, line};
-  ++r.used;
-}
-
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
   const std::size_t from = labels_.size();
   const std::size_t depth = open_.size();
@@ -125,32 +93,26 @@ void SourceBuilder::statement(std::span<Token> tokens) {
       in_preprocessor_procedure_ = false;
     return;
   }
-  analyse_statement(tokens, names_, st_);
+  // A reference is kept as if its name were declared nowhere; finish looks again at those
+  // whose name turns out declared.
+  references_.cover(names_.spelling_count());
+  const std::uint32_t first_use = use_count_;
+  analyse_statement(tokens, names_, references_, use_count_, st_);
   if (st_.kind == StatementKind::kPreprocessor) {
     if (st_.preprocessor_procedure) in_preprocessor_procedure_ = true;
     return;
   }
   const int block = open_.empty() ? 0 : open_.back().block;
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
-  if (!st_.uses.empty()) {
+  if (use_count_ != first_use) {
     if (out_callers_.empty() || out_callers_.back().caller != procedure)
-      out_callers_.push_back({use_count_, procedure});
+      out_callers_.push_back({first_use, procedure});
     if (block_runs_.empty() || block_runs_.back().block != block)
-      block_runs_.push_back({use_count_, block});
-    if (references_.size() < names_.spelling_count())
-      references_.resize(std::max(names_.spelling_count(), 2 * references_.size()));
-    // A reference is kept as if its name were declared nowhere; finish looks again at those
-    // whose name turns out declared.
-    std::uint32_t order = use_count_;
-    for (const NameUse& u : st_.uses) {
-      const std::uint32_t spelling = tokens[u.token].id;
-      if (u.call)
-        blocks_[static_cast<std::size_t>(block)].uses.push_back({spelling, order, u.line, true});
-      else
-        add_reference(spelling, order, u.line);
-      ++order;
-    }
-    use_count_ = order;
+      block_runs_.push_back({first_use, block});
+    if (st_.call >= 0)
+      blocks_[static_cast<std::size_t>(block)].uses.push_back(
+          {tokens[static_cast<std::size_t>(st_.call)].id, st_.call_order, tokens[st_.keyword].line,
+           true});
   }
 
   switch (st_.kind) {
@@ -236,11 +198,11 @@ void SourceBuilder::finish(ParsedSource& out) {
     for (const Block& block : blocks_)
       for (const Decl& d : block.decls) declared[d.folded] = true;
     for (std::size_t s = 0; s < references_.size(); ++s) {
-      References& r = references_[s];
+      ReferenceChains::Chain& r = references_[s];
       if (r.head == nullptr || !declared[names_.folded_of(static_cast<std::uint32_t>(s))]) continue;
       auto run = block_runs_.begin();
-      for (const Chunk* c = r.head; c != nullptr; c = c->next) {
-        const Reference* const held = c->references();
+      for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+        const ReferenceChains::Reference* const held = c->references();
         for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
           const std::uint32_t o = held[i].order;
           // The references of one name come in source order: the run is found from the last.
@@ -254,7 +216,7 @@ void SourceBuilder::finish(ParsedSource& out) {
               {static_cast<std::uint32_t>(s), o, held[i].line, false});
         }
       }
-      r = References{};
+      r = ReferenceChains::Chain{};
     }
   }
   // Blocks are numbered in the order they open, so walking them in that order with a chain
@@ -311,7 +273,7 @@ void SourceBuilder::finish(ParsedSource& out) {
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
         if (!use.call) {
-          add_reference(use.spelling, use.order, use.line);
+          references_.add(use.spelling, use.order, use.line);
           continue;
         }
         r.value = name_of(use.spelling);
@@ -349,8 +311,9 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
   std::size_t reference_count = 0;
   for (const std::uint32_t s : spelling_of_name) {
-    const References& r = references_[s];
-    for (const Chunk* c = r.head; c != nullptr; c = c->next) reference_count += r.held(c);
+    const ReferenceChains::Chain& r = references_[s];
+    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next)
+      reference_count += r.held(c);
   }
   out.name_uses.reserve(3 * reference_count, spelling_of_name.size());
   constexpr std::uint32_t kSlice = 64;  // references encoded at a time
@@ -358,9 +321,9 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const std::uint32_t s : spelling_of_name) {
     std::int64_t order = 0;
     std::int64_t line = 0;
-    const References& r = references_[s];
-    for (const Chunk* c = r.head; c != nullptr; c = c->next) {
-      const Reference* const held = c->references();
+    const ReferenceChains::Chain& r = references_[s];
+    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+      const ReferenceChains::Reference* const held = c->references();
       const std::uint32_t n = r.held(c);
       for (std::uint32_t from = 0; from < n; from += kSlice) {
         char* p = buf;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -69,40 +68,6 @@ class SourceBuilder final : public StatementSink {
     std::uint32_t from_order;  // the first use of the run
     int block;                 // the block in force
   };
-  // A function reference of a spelling: its order and its line.
-  struct Reference {
-    std::uint32_t order;  // its place among the source's uses
-    int line;             // the line of the name
-  };
-  // Some function references of one spelling, in source order: this head, then room for
-  // `room` references. A spelling's chunks grow as its references do, so that a long chain
-  // is read from few places.
-  struct Chunk {
-    Chunk* next;           // the chunk that goes on, null at the last
-    std::uint32_t room;    // references the chunk holds
-    std::uint32_t unused;  // pads the head to 16 bytes
-    Reference* references() {
-      return reinterpret_cast<Reference*>(reinterpret_cast<std::byte*>(this) + sizeof(Chunk));
-    }
-    const Reference* references() const {
-      return reinterpret_cast<const Reference*>(reinterpret_cast<const std::byte*>(this) +
-                                                sizeof(Chunk));
-    }
-  };
-  static constexpr std::uint32_t kFirstRoom = 6;         // a spelling's first chunk: 64 bytes
-  static constexpr std::uint32_t kLargestRoom = 510;     // at most 4 KiB a chunk
-  static constexpr std::size_t kArenaBytes = 64 * 1024;  // chunks are taken from these
-  // The function references of one spelling as a chain of chunks, all full but the last.
-  // Most names are declared nowhere in the source: their chain becomes their name_uses
-  // stream as it is.
-  struct References {
-    Chunk* head = nullptr;   // first chunk, null for none
-    Chunk* tail = nullptr;   // last chunk
-    std::uint32_t used = 0;  // references in the last chunk
-    std::uint32_t room = 0;  // room of the last chunk, 0 for none
-    // How many references chunk c holds.
-    std::uint32_t held(const Chunk* c) const { return c == tail ? used : c->room; }
-  };
   // An open block or group.
   struct Open {
     int block;                // the block in force inside it
@@ -120,23 +85,18 @@ class SourceBuilder final : public StatementSink {
   void close_top();
   void end(std::span<const Token> tokens);
   void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
-  void add_reference(std::uint32_t spelling, std::uint32_t order, int line);
-  void add_chunk(References& r);
 
-  NameTable& names_;                      // the source's names
-  std::vector<Diagnostic>& diagnostics_;  // where warnings go
-  Statement st_;                          // the statement being looked at
-  std::vector<Procedure> procedures_;     // in heading order
-  std::vector<Block> blocks_;             // in the order they open; block 0 is the source
-  std::uint32_t use_count_ = 0;           // uses so far
-  std::vector<CallerRun> out_callers_;    // the procedure of the uses so far, as runs
-  std::vector<BlockRun> block_runs_;      // the block of the uses so far, as runs
-  std::vector<References> references_;    // by spelling: its function references so far
-  std::vector<std::unique_ptr<std::byte[]>> arenas_;  // where the chunks are
-  std::byte* arena_free_ = nullptr;                   // the free bytes of the last arena
-  std::size_t arena_left_ = 0;                        // how many
-  std::vector<Open> open_;                            // the open blocks and groups, innermost last
-  std::vector<Label> labels_;                         // the labels of the open ones
+  NameTable& names_;                        // the source's names
+  std::vector<Diagnostic>& diagnostics_;    // where warnings go
+  Statement st_;                            // the statement being looked at
+  std::vector<Procedure> procedures_;       // in heading order
+  std::vector<Block> blocks_;               // in the order they open; block 0 is the source
+  std::uint32_t use_count_ = 0;             // uses so far
+  std::vector<CallerRun> out_callers_;      // the procedure of the uses so far, as runs
+  std::vector<BlockRun> block_runs_;        // the block of the uses so far, as runs
+  ReferenceChains references_;              // by spelling: its function references so far
+  std::vector<Open> open_;                  // the open blocks and groups, innermost last
+  std::vector<Label> labels_;               // the labels of the open ones
   std::vector<int> label_top_;              // per folded name: its innermost open label record
   bool in_preprocessor_procedure_ = false;  // passing over %NAME: PROC ... %END
 };

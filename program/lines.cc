@@ -155,12 +155,8 @@ std::string_view text_within(std::string_view line, Margins m) {
   const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (std::memchr(data, '\t', limit < size ? limit : size) == nullptr) {
-    const std::size_t begin = m.left > 1 ? static_cast<std::size_t>(m.left - 1) : 0;
-    if (begin >= size) return {};
-    const std::size_t end = limit < size ? limit : size;
-    return line.substr(begin, end > begin ? end - begin : 0);
-  }
+  if (std::memchr(data, '\t', limit < size ? limit : size) == nullptr)
+    return untabbed_text_within(line, m);
   // From tab to tab: begin is the first byte in a column from the left margin on, end the
   // first byte in a column past the right one.
   std::size_t begin = size;
@@ -287,6 +283,9 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   {
     const char* const base = text.data();
     const std::size_t size = text.size();
+    // Lines average well above 16 bytes; the bytes of the lines are a small part of the text.
+    choice.lines.reserve(size / 16 + 1);
+    bool all_lines = true;
     int line_no = 0;
     // The first tab from the line looked at on (size for none).
     std::size_t tab = tabs ? static_cast<std::size_t>(next_tab(base, base + size) - base) : size;
@@ -300,6 +299,8 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       // Most lines are short, and once column 1 has nothing more to tell, that is all.
       const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       const std::size_t len = end - line_begin;
+      choice.lines.push_back(static_cast<std::uint8_t>((len < kLongLine ? len : kLongLine) |
+                                                       (has_tab ? kLineTab : 0)));
       if (len > static_cast<std::size_t>(kFixedRight) || (has_tab && len > 9) ||
           !(column1_known || len == 0 || base[line_begin] == ' ')) {
         const int misfits_before = misfits;
@@ -312,12 +313,15 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
           const std::size_t rest = size - std::min(size, end + 1);
           const std::size_t more = rest / (tabs ? 10 : kFixedRight + 1) + 1;
           if (static_cast<std::size_t>(misfits) >
-              (static_cast<std::size_t>(long_lines) + more + 9) / 10)
+              (static_cast<std::size_t>(long_lines) + more + 9) / 10) {
+            all_lines = false;
             break;
+          }
         }
       }
       line_begin = end + 1;
     }
+    if (!all_lines) std::vector<std::uint8_t>().swap(choice.lines);
   }
   const int allowed = (long_lines + 9) / 10;
   if (long_lines > 0 && misfits <= allowed && sequence_digit) {
@@ -338,6 +342,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     return choice;
   }
   choice.margins = {1, 0};
+  std::vector<std::uint8_t>().swap(choice.lines);
   return choice;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,19 @@ namespace zekra::program {
 // The bytes before a DOS end-of-file mark: a 0x1A followed by nothing but 0x1A, CR and LF.
 std::string_view cut_end_mark(std::string_view bytes);
 
+// What the margins pass learnt of a line, one byte a line: the line's size up to its LF (CR
+// included), kLongLine for that size or more, plus kLineTab when it holds a tab.
+inline constexpr std::uint8_t kLineTab = 0x80;
+inline constexpr std::uint8_t kLongLine = 0x7F;
+
 // What the margins decision found.
 struct MarginsChoice {
   Margins margins;       // the columns to read
   std::size_t skip = 0;  // bytes of the leading PROCESS lines, which are not read
   int skip_lines = 0;    // how many lines those bytes hold
+  // Every line's byte as above, from the first line on, when the decision passed over all
+  // the lines and read them within margins; empty otherwise.
+  std::vector<std::uint8_t> lines;
 };
 
 // Chooses the columns of a source (after cut_end_mark) as the setting says; the warnings of
@@ -31,6 +40,16 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
 // The bytes of one line (no line end) whose columns are within the margins; tabs advance to
 // the next multiple of 8 columns.
 std::string_view text_within(std::string_view line, Margins margins);
+
+// text_within for a line known to hold no tab within the right margin: a byte is a column.
+inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
+  const std::size_t size = line.size();
+  const std::size_t limit = m.right == 0 ? size : static_cast<std::size_t>(m.right);
+  const std::size_t begin = m.left > 1 ? static_cast<std::size_t>(m.left - 1) : 0;
+  if (begin >= size) return {};
+  const std::size_t end = limit < size ? limit : size;
+  return line.substr(begin, end > begin ? end - begin : 0);
+}
 
 // One line of text: its bytes without the line end, and where the next line begins.
 struct Line {

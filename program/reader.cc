@@ -24,13 +24,31 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
     tokenizer.feed(text.substr(choice.skip), choice.skip_lines + 1);
   } else {
     int line = choice.skip_lines;
-    const char* const text_end = text.data() + text.size();
-    for (std::size_t at = choice.skip; at < text.size();) {
-      const Line l = line_at(text, at);
-      at = l.next;
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    const char* const text_end = base + size;
+    // Where the margins pass told each line's size and whether it holds a tab.
+    const std::uint8_t* known = choice.lines.data() + choice.skip_lines;
+    const std::uint8_t* const known_end = choice.lines.data() + choice.lines.size();
+    if (choice.lines.empty()) known = known_end;
+    for (std::size_t at = choice.skip; at < size;) {
+      std::string_view piece;
+      const std::uint8_t k = known < known_end ? *known++ : kLongLine;
+      if ((k & kLongLine) != kLongLine) {
+        std::size_t len = k & kLongLine;
+        const bool lf = at + len < size;
+        const std::size_t next = at + len + (lf ? 1 : 0);
+        if (lf && len > 0 && base[at + len - 1] == '\r') --len;
+        const std::string_view bytes(base + at, len);
+        piece = (k & kLineTab) != 0 ? text_within(bytes, m) : untabbed_text_within(bytes, m);
+        at = next;
+      } else {
+        const Line l = line_at(text, at);
+        at = l.next;
+        piece = text_within(l.bytes, m);
+      }
       ++line;
       // The lines are parts of the source's bytes, so the tokenizer may read on past each.
-      const std::string_view piece = text_within(l.bytes, m);
       const bool inside = std::less_equal<const char*>()(text.data(), piece.data()) &&
                           std::less_equal<const char*>()(piece.data() + piece.size(), text_end);
       tokenizer.feed(piece, line, inside ? text_end : nullptr);

@@ -1,5 +1,6 @@
 // Statement structure: prefixes, units and the names that may be calls, in one loop over the
-// units (no recursion); the tokenizer has matched the parentheses.
+// units (no recursion); the tokenizer has matched the parentheses. The common statements take
+// one pass over their tokens, their references written into the chains as they are met.
 #include "program/statements.h"
 
 namespace zekra::program {
@@ -9,10 +10,17 @@ namespace {
 // Reads one statement; n is the token count.
 class Analysis {
  public:
-  Analysis(std::span<Token> tokens, const NameTable& names, Statement& out)
-      : t_(tokens), names_(names), out_(out), n_(static_cast<std::uint32_t>(tokens.size())) {}
+  Analysis(std::span<Token> tokens, const NameTable& names, ReferenceChains& chains,
+           std::uint32_t next_use, Statement& out)
+      : t_(tokens),
+        names_(names),
+        chains_(chains),
+        out_(out),
+        n_(static_cast<std::uint32_t>(tokens.size())),
+        next_(next_use) {}
 
   void run();
+  std::uint32_t next_use() const { return next_; }
 
  private:
   // Only an operator has a byte in op, so the byte alone tells.
@@ -24,6 +32,7 @@ class Analysis {
   std::uint32_t past(std::uint32_t i) const { return t_[i].id >= n_ ? n_ : t_[i].id + 1; }
 
   void emit(std::uint32_t from, std::uint32_t to);
+  std::uint32_t condition(std::uint32_t from);
   void parameters(std::uint32_t after_keyword);
   void heading(std::uint32_t at);
   void declaration(std::uint32_t from);
@@ -31,8 +40,10 @@ class Analysis {
 
   std::span<Token> t_;
   const NameTable& names_;
+  ReferenceChains& chains_;
   Statement& out_;
   std::uint32_t n_;
+  std::uint32_t next_;  // the order of the next use
 };
 
 // The names in [from, to) that may be function references: not right after '.' or '->'.
@@ -42,13 +53,42 @@ void Analysis::emit(std::uint32_t from, std::uint32_t to) {
   // The bytes of the two tokens before i (0 for none or no operator).
   char before = from > 0 ? t[from - 1].op : 0;
   char two_before = from > 1 ? t[from - 2].op : 0;
+  std::uint32_t order = next_;
   for (std::uint32_t i = from; i < to; ++i) {
     const char here = t[i].op;
     if (t[i].kind == TokenKind::kName && before != '.' && (before != '>' || two_before != '-'))
-      out_.uses.push_back({i, t[i].line, false});
+      chains_.add(t[i].id, order++, t[i].line);
     two_before = before;
     before = here;
   }
+  next_ = order;
+}
+
+// An IF's condition from `from` (just past IF) up to THEN outside parentheses: its names
+// emitted as emit does, in the same pass that looks for THEN; returns the index of THEN, or
+// the token count when there is none.
+std::uint32_t Analysis::condition(std::uint32_t from) {
+  const Token* t = t_.data();
+  char before = t[from - 1].op;
+  char two_before = from > 1 ? t[from - 2].op : 0;
+  // Tokens before outer are inside a parenthesised list met on the way.
+  std::uint32_t outer = from;
+  std::uint32_t order = next_;
+  std::uint32_t i = from;
+  for (; i < n_; ++i) {
+    const char here = t[i].op;
+    if (t[i].kind == TokenKind::kName) {
+      if (i >= outer && folded(i) == kwThen) break;
+      if (before != '.' && (before != '>' || two_before != '-'))
+        chains_.add(t[i].id, order++, t[i].line);
+    } else if (here == '(' && i >= outer) {
+      outer = past(i);
+    }
+    two_before = before;
+    before = here;
+  }
+  next_ = order;
+  return i;
 }
 
 // The names in the parentheses right after a heading's or ENTRY's keyword.
@@ -156,7 +196,8 @@ void Analysis::run() {
   out_.main = false;
   out_.preprocessor_procedure = false;
   out_.preprocessor_end = false;
-  out_.uses.clear();
+  out_.call = -1;
+  out_.call_order = 0;
   out_.declared.clear();
   if (n_ == 0) return;
   if (op(0, '%')) {
@@ -170,31 +211,40 @@ void Analysis::run() {
   while (true) {
     // Prefixes: condition prefixes and labels, plain or subscripted.
     while (i < n_) {
-      if (op(i, '(') && op(past(i), ':')) {
+      const char next = i + 1 < n_ ? t_[i + 1].op : 0;
+      if (t_[i].kind == TokenKind::kName) {
+        if (next == ':') {
+          out_.labels.push_back(i);
+          i += 2;
+          continue;
+        }
+        if (next == '(' && op(past(i + 1), ':')) {
+          out_.labels.push_back(i);
+          i = past(i + 1) + 1;
+          continue;
+        }
+      } else if (t_[i].op == '(' && op(past(i), ':')) {
         i = past(i) + 1;
-      } else if (name(i) && op(i + 1, ':')) {
-        out_.labels.push_back(i);
-        i += 2;
-      } else if (name(i) && op(i + 1, '(') && op(past(i + 1), ':')) {
-        out_.labels.push_back(i);
-        i = past(i + 1) + 1;
-      } else {
-        break;
+        continue;
       }
+      break;
     }
     if (i >= n_) return;
     // The body: a keyword unless it is an assignment to a variable of that name.
-    if (!name(i) || op(i + 1, '=') ||
-        (!keyword(i, kwIf) && op(i + 1, '(') && op(past(i + 1), '='))) {
+    const char next = i + 1 < n_ ? t_[i + 1].op : 0;
+    if (t_[i].kind != TokenKind::kName || next == '=') {
+      emit(i, n_);
+      return;
+    }
+    const std::uint32_t word = folded(i);
+    if (word != kwIf && next == '(' && op(past(i + 1), '=')) {
       emit(i, n_);
       return;
     }
     out_.keyword = i;
-    switch (folded(i)) {
+    switch (word) {
       case kwIf: {
-        std::uint32_t j = i + 1;
-        while (j < n_ && !keyword(j, kwThen)) j = op(j, '(') ? past(j) : j + 1;
-        emit(i + 1, j);
+        const std::uint32_t j = condition(i + 1);
         if (j >= n_) return;
         i = j + 1;
         continue;
@@ -258,7 +308,8 @@ void Analysis::run() {
         return;
       case kwCall:
         if (name(i + 1)) {
-          out_.uses.push_back({i + 1, t_[i].line, true});
+          out_.call = static_cast<int>(i + 1);
+          out_.call_order = next_++;
           emit(i + 2, n_);
         } else {
           emit(i + 1, n_);
@@ -279,8 +330,34 @@ void Analysis::run() {
 
 }  // namespace
 
-void analyse_statement(std::span<Token> tokens, const NameTable& names, Statement& out) {
-  Analysis(tokens, names, out).run();
+void analyse_statement(std::span<Token> tokens, const NameTable& names, ReferenceChains& chains,
+                       std::uint32_t& next_use, Statement& out) {
+  Analysis a(tokens, names, chains, next_use, out);
+  a.run();
+  next_use = a.next_use();
+}
+
+void ReferenceChains::add_chunk(Chain& r) {
+  const std::uint32_t room = r.room == 0 ? kFirstRoom : std::min(2 * r.room + 2, kLargestRoom);
+  const std::size_t bytes = sizeof(Chunk) + room * sizeof(Reference);
+  if (arena_left_ < bytes) {
+    arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
+    arena_free_ = arenas_.back().get();
+    arena_left_ = kArenaBytes;
+  }
+  // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
+  Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
+  arena_free_ += bytes;
+  arena_left_ -= bytes;
+  c->next = nullptr;
+  c->room = room;
+  if (r.head == nullptr)
+    r.head = c;
+  else
+    r.tail->next = c;
+  r.tail = c;
+  r.used = 0;
+  r.room = room;
 }
 
 }  // namespace zekra::program

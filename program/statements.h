@@ -1,9 +1,13 @@
 // One statement's structure: its prefixes (condition prefixes and labels), its units (after
 // IF ... THEN, ELSE, OTHERWISE, WHEN (...), ON ...), what its innermost unit is, and the
-// names in it that may be calls or function references.
+// names in it that may be calls or function references, the references written straight
+// into their names' chains.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,11 +29,66 @@ enum class StatementKind : std::uint8_t {
   kDeclare,       // DCL or DECLARE
 };
 
-// A name that may be a call (right after CALL) or a function reference.
-struct NameUse {
-  std::uint32_t token;  // index of the name token
-  int line;             // the line of CALL, or of the name
-  bool call;            // the name right after CALL
+// The function references of every spelling of a source, in source order, each spelling's
+// as a chain of chunks taken from arenas; a spelling's chunks grow with its references, so
+// that a long chain is read from few places.
+class ReferenceChains {
+ public:
+  // A function reference: its order and its line.
+  struct Reference {
+    std::uint32_t order;  // its place among the source's uses
+    int line;             // the line of the name
+  };
+  // Some references of one spelling: this head, then room for `room` references.
+  struct Chunk {
+    Chunk* next;           // the chunk that goes on, null at the last
+    std::uint32_t room;    // references the chunk holds
+    std::uint32_t unused;  // pads the head to 16 bytes
+    Reference* references() {
+      return reinterpret_cast<Reference*>(reinterpret_cast<std::byte*>(this) + sizeof(Chunk));
+    }
+    const Reference* references() const {
+      return reinterpret_cast<const Reference*>(reinterpret_cast<const std::byte*>(this) +
+                                                sizeof(Chunk));
+    }
+  };
+  // The references of one spelling, all chunks full but the last.
+  struct Chain {
+    Chunk* head = nullptr;   // first chunk, null for none
+    Chunk* tail = nullptr;   // last chunk
+    std::uint32_t used = 0;  // references in the last chunk
+    std::uint32_t room = 0;  // room of the last chunk, 0 for none
+    // How many references chunk c holds.
+    std::uint32_t held(const Chunk* c) const { return c == tail ? used : c->room; }
+  };
+
+  // Makes room for the chains of spellings below count.
+  void cover(std::size_t count) {
+    if (chains_.size() < count) chains_.resize(std::max(count, 2 * chains_.size()));
+  }
+  void add(std::uint32_t spelling, std::uint32_t order, int line) {
+    Chain& r = chains_[spelling];
+    // A new chunk when the last one is full, or there is none.
+    if (r.used == r.room) [[unlikely]]
+      add_chunk(r);
+    r.tail->references()[r.used] = {order, line};
+    ++r.used;
+  }
+  std::size_t size() const { return chains_.size(); }
+  Chain& operator[](std::size_t spelling) { return chains_[spelling]; }
+  const Chain& operator[](std::size_t spelling) const { return chains_[spelling]; }
+
+ private:
+  static constexpr std::uint32_t kFirstRoom = 6;         // a spelling's first chunk: 64 bytes
+  static constexpr std::uint32_t kLargestRoom = 510;     // at most 4 KiB a chunk
+  static constexpr std::size_t kArenaBytes = 64 * 1024;  // chunks are taken from these
+
+  void add_chunk(Chain& r);
+
+  std::vector<Chain> chains_;                         // by spelling
+  std::vector<std::unique_ptr<std::byte[]>> arenas_;  // where the chunks are
+  std::byte* arena_free_ = nullptr;                   // the free bytes of the last arena
+  std::size_t arena_left_ = 0;                        // how many
 };
 
 // A name a DCL statement declares.
@@ -48,12 +107,16 @@ struct Statement {
   bool main = false;                           // heading: OPTIONS(... MAIN ...)
   bool preprocessor_procedure = false;         // %NAME: PROC ...
   bool preprocessor_end = false;               // %END ...
-  std::vector<NameUse> uses;                   // possible calls and references, in order
+  int call = -1;                               // CALL NAME: the name token, else -1
+  std::uint32_t call_order = 0;                // the call's place among the source's uses
   std::vector<DeclaredName> declared;          // DCL: the names declared, in order
 };
 
 // Analyses one statement's tokens (the ';' not included), whose '(' tokens hold the index of
 // their matching ')' in id (the token count when they have none), as the tokenizer sets it.
-void analyse_statement(std::span<Token> tokens, const NameTable& names, Statement& out);
+// Its uses are numbered on from next_use, which is left past the last: its names that may be
+// function references go into chains as if declared nowhere, a call into out.
+void analyse_statement(std::span<Token> tokens, const NameTable& names, ReferenceChains& chains,
+                       std::uint32_t& next_use, Statement& out);
 
 }  // namespace zekra::program
