@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace zekra {
 namespace {
@@ -533,6 +534,31 @@ TEST_F(FilesTest, WriteFailureRemovesTheTemporaryFile) {
   if (r.is_open()) r.abandon();
   EXPECT_EQ(get("A.ZKT"), "EARLIER\r\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+}
+
+// One buffer serves file after file, as a reading thread uses it: whatever the sizes before,
+// it holds exactly the file just read, and nothing after a failed read.
+TEST_F(FilesTest, WholeFileReadsIntoAReusedBuffer) {
+  const struct {
+    const char* name;  // file to read, "" for one that is not there
+    std::size_t size;  // its size
+  } cases[] = {{"big", 100000}, {"small", 10}, {"empty", 0},   {"middle", 70000},
+               {"", 0},         {"tiny", 5},   {"big", 100000}};
+  std::string buffer;
+  for (const auto& c : cases) {
+    std::string want;
+    for (std::size_t i = 0; i < c.size; ++i) want += static_cast<char>('a' + (i * 7 + c.size) % 26);
+    std::string reason;
+    if (*c.name == '\0') {
+      EXPECT_FALSE(read_whole_file(path("missing"), buffer, reason));
+      EXPECT_TRUE(buffer.empty());
+      EXPECT_FALSE(reason.empty());
+      continue;
+    }
+    put(c.name, want);
+    ASSERT_TRUE(read_whole_file(path(c.name), buffer, reason)) << c.name << ": " << reason;
+    EXPECT_EQ(buffer, want) << c.name;
+  }
 }
 
 }  // namespace
