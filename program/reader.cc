@@ -3,6 +3,7 @@
 #include "program/reader.h"
 
 #include <functional>
+#include <vector>
 
 #include "program/blocks.h"
 #include "program/lines.h"
@@ -28,12 +29,11 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
     const std::size_t size = text.size();
     const char* const text_end = base + size;
     // Where the margins pass told each line's size and whether it holds a tab.
-    const std::uint8_t* known = choice.lines.data() + choice.skip_lines;
-    const std::uint8_t* const known_end = choice.lines.data() + choice.lines.size();
-    if (choice.lines.empty()) known = known_end;
+    const std::vector<std::uint8_t>& known = choice.lines;
+    std::size_t known_at = choice.skip_lines;
     for (std::size_t at = choice.skip; at < size;) {
       std::string_view piece;
-      const std::uint8_t k = known < known_end ? *known++ : kLongLine;
+      const std::uint8_t k = known_at < known.size() ? known[known_at++] : kLongLine;
       if ((k & kLongLine) != kLongLine) {
         std::size_t len = k & kLongLine;
         const bool lf = at + len < size;
