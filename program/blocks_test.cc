@@ -29,9 +29,11 @@ TEST(SourceUses, ReferencesOfOneNameFarApart) {
     for (int k = 0; k < c.uses_between; ++k) text += c.line_per_use ? "Y=Z;\n" : "Y=Z;";
     text += "\nX = F(2) + F(3);\nEND;\n";
     const int last = 4 + (c.line_per_use ? c.uses_between : 0);
-    const std::string at = std::to_string(last) + "f";
-    EXPECT_EQ(calls_of(link_sources({{"A.pli", text}, kF})), "A>F@2f A>F@" + at + " A>F@" + at)
-        << c.uses_between;
+    const std::string at = " A>F@" + std::to_string(last) + "f";
+    std::string want = "A>F@2f";
+    want += at;
+    want += at;
+    EXPECT_EQ(calls_of(link_sources({{"A.pli", text}, kF})), want) << c.uses_between;
   }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/program_test_util.h"
@@ -95,6 +97,13 @@ TEST(Lines, TextWithinMarginsAgreesWithColumnByColumn) {
   }
 }
 
+// The pieces one after another.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view p : pieces) out += p;
+  return out;
+}
+
 struct MarginCase {
   std::string source;
   MarginsSetting setting;
@@ -117,7 +126,7 @@ TEST(Lines, ChooseMargins) {
            {fixed + long_free, automatic, "[2,72]",
             "-1:4: line longer than 72 columns in fixed form: the text after column 72 is not "
             "read"},
-           {fixed + long_free + long_free, automatic, "[1,0]", ""},
+           {joined({fixed, long_free, long_free}), automatic, "[1,0]", ""},
            // Column 1 holds carriage control; anything else is warned about.
            {card("1A: PROC;") + card("-  CALL B;") + card("X END;"), automatic, "[2,72]",
             "-1:3: text in column 1 in fixed form: column 1 is not read"},
@@ -149,10 +158,10 @@ TEST(Lines, ChooseMargins) {
            {long_free + fixed, automatic, "[2,72]",
             "-1:1: line longer than 72 columns in fixed form: the text after column 72 is not "
             "read"},
-           {long_free + long_free + fixed + fixed + fixed, automatic, "[2,72]",
+           {joined({long_free, long_free, fixed, fixed, fixed}), automatic, "[2,72]",
             "-1:1: line longer than 72 columns in fixed form: the text after column 72 is not "
             "read"},
-           {long_free + long_free + fixed + fixed, automatic, "[1,0]", ""},
+           {joined({long_free, long_free, fixed, fixed}), automatic, "[1,0]", ""},
        }) {
     std::vector<Diagnostic> d;
     const MarginsChoice choice = choose_margins(cut_end_mark(c.source), c.setting, d);

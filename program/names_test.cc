@@ -13,7 +13,7 @@ namespace {
 TEST(NameTable, FoldsEveryByteAtEveryPlace) {
   NameTable names;
   std::vector<std::string> texts;  // kept alive: the table holds views of them
-  texts.reserve(256 * 20);
+  texts.reserve(std::size_t{256} * 20);
   for (int b = 0; b < 256; ++b) {
     for (std::size_t len = 1; len <= 20; ++len) {
       std::string s(len, 'q');
@@ -63,8 +63,10 @@ TEST(NameTable, KeywordsAtTheirNumbersAndManyNamesAfterGrowth) {
   EXPECT_EQ(names.folded_of(names.intern("proc")), kwProc);
   EXPECT_EQ(names.folded_of(names.intern("Declare")), kwDeclare);
   std::vector<std::string> texts;
+  texts.reserve(5000);
   for (int i = 0; i < 5000; ++i) texts.push_back("N" + std::to_string(i * 7919));
   std::vector<std::uint32_t> ids;
+  ids.reserve(texts.size());
   for (const std::string& t : texts) ids.push_back(names.intern(t));
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(names.intern(texts[i]), ids[i]);

@@ -79,9 +79,9 @@ class ReferenceChains {
   const Chain& operator[](std::size_t spelling) const { return chains_[spelling]; }
 
  private:
-  static constexpr std::uint32_t kFirstRoom = 6;         // a spelling's first chunk: 64 bytes
-  static constexpr std::uint32_t kLargestRoom = 510;     // at most 4 KiB a chunk
-  static constexpr std::size_t kArenaBytes = 64 * 1024;  // chunks are taken from these
+  static constexpr std::uint32_t kFirstRoom = 6;      // a spelling's first chunk: 64 bytes
+  static constexpr std::uint32_t kLargestRoom = 510;  // at most 4 KiB a chunk
+  static constexpr std::size_t kArenaBytes = std::size_t{64} * 1024;  // chunks are taken from these
 
   void add_chunk(Chain& r);
 
