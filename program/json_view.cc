@@ -3,11 +3,11 @@
 // byte that is not part of a well-formed sequence replaced by U+FFFD.
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "program/in_order.h"
 #include "program/utf8.h"
 #include "program/views.h"
 
@@ -209,30 +209,10 @@ void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* sh
     return;
   }
   std::vector<std::string> text(pieces);
-  std::mutex mutex;                        // guards what follows
-  std::vector<bool> ready(pieces, false);  // per piece: formatted
-  std::size_t next = 0;                    // the next piece to write
-  bool writing = false;                    // a worker is writing pieces
+  InOrder written(pieces);
   for_each(pieces, [&](std::size_t k) {
     format_piece(text[k], k, count, shown_ones, element);
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      ready[k] = true;
-      if (writing || next != k) return;
-      writing = true;
-    }
-    for (;;) {
-      std::size_t at;
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (next == pieces || !ready[next]) {
-          writing = false;
-          return;
-        }
-        at = next++;
-      }
-      put(text[at]);
-    }
+    written.done(k, [&](std::size_t at) { put(text[at]); });
   });
 }
 

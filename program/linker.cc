@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
+#include "program/in_order.h"
 #include "program/names.h"
 
 namespace zekra::program {
@@ -443,30 +443,10 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
       l.external_index.push_back(*index);
     }
   };
-  std::mutex mutex;                             // guards what follows
-  std::vector<bool> linked_yet(parsed.size());  // per source: link_source is done
-  std::size_t next = 0;                         // the next source to number
-  bool numbering = false;                       // a task is numbering
+  InOrder numbered(parsed.size());
   const auto link_one = [&](std::size_t s) {
     link_source(program, base, s, parsed[s], linked[s]);
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      linked_yet[s] = true;
-      if (numbering || next != s) return;
-      numbering = true;
-    }
-    for (;;) {
-      std::size_t at;
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (next == linked.size() || !linked_yet[next]) {
-          numbering = false;
-          return;
-        }
-        at = next++;
-      }
-      number(linked[at]);
-    }
+    numbered.done(s, [&](std::size_t at) { number(linked[at]); });
   };
   if (for_each) {
     for_each(parsed.size(), link_one);
