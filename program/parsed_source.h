@@ -185,10 +185,10 @@ class UseWriter {
     const bool caller_changed = u.caller != caller_;
     buf[n++] = static_cast<char>(static_cast<unsigned>(u.target) | (u.function ? 4u : 0u) |
                                  (caller_changed ? 8u : 0u));
-    number(buf, n, zigzag(static_cast<std::int64_t>(u.order) - order_));
-    number(buf, n, zigzag(static_cast<std::int64_t>(u.line) - line_));
-    number(buf, n, u.value);
-    if (caller_changed) number(buf, n, static_cast<std::uint64_t>(u.caller) + 1);
+    use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(u.order) - order_));
+    use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(u.line) - line_));
+    use_coding::put(buf, n, u.value);
+    if (caller_changed) use_coding::put(buf, n, static_cast<std::uint64_t>(u.caller) + 1);
     out_.uses.append(buf, n);
     caller_ = u.caller;
     line_ = u.line;
@@ -197,17 +197,6 @@ class UseWriter {
   }
 
  private:
-  static std::uint64_t zigzag(std::int64_t v) {
-    return v < 0 ? (static_cast<std::uint64_t>(-(v + 1)) << 1) | 1
-                 : static_cast<std::uint64_t>(v) << 1;
-  }
-  static void number(char* buf, std::size_t& n, std::uint64_t v) {
-    while (v >= 0x80) {
-      buf[n++] = static_cast<char>((v & 0x7F) | 0x80);
-      v >>= 7;
-    }
-    buf[n++] = static_cast<char>(v);
-  }
   ParsedSource& out_;
   int caller_ = -1;
   std::int64_t line_ = 0;
@@ -223,41 +212,23 @@ class UseReader {
     const auto head = static_cast<unsigned char>(in_[at_++]);
     u.target = static_cast<UseTarget>(head & 3);
     u.function = (head & 4) != 0;
-    order_ += unzigzag(number());
-    line_ += unzigzag(number());
+    order_ += use_coding::unzigzag(use_coding::get(in_, at_));
+    line_ += use_coding::unzigzag(use_coding::get(in_, at_));
     u.order = static_cast<std::uint32_t>(order_);
     u.line = static_cast<int>(line_);
-    u.value = static_cast<std::uint32_t>(number());
-    if (head & 8) caller_ = static_cast<int>(number()) - 1;
+    u.value = static_cast<std::uint32_t>(use_coding::get(in_, at_));
+    if (head & 8) caller_ = static_cast<int>(use_coding::get(in_, at_)) - 1;
     u.caller = caller_;
     return true;
   }
 
  private:
-  static std::int64_t unzigzag(std::uint64_t v) {
-    return (v & 1) ? -static_cast<std::int64_t>(v >> 1) - 1 : static_cast<std::int64_t>(v >> 1);
-  }
-  std::uint64_t number() {
-    std::uint64_t v = 0;
-    int shift = 0;
-    while (at_ < in_.size()) {
-      const auto b = static_cast<unsigned char>(in_[at_++]);
-      if (shift < 64) v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
-      shift += 7;
-    }
-    return v;
-  }
   const std::string& in_;
   std::size_t at_ = 0;
   int caller_ = -1;
   std::int64_t line_ = 0;
   std::int64_t order_ = 0;
 };
-
-}  // namespace zekra::program
-
-namespace zekra::program {
 
 inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int use_line) {
   std::size_t n = 0;
