@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/whole_file.h"
@@ -127,19 +128,8 @@ SourceResults read_sources(const SourceList& list, const program::MarginsSetting
 void keep_first_paths(SourceList& list, SourceResults& read) {
   std::vector<SourceResult>& results = read.results;
   if (!list.ids_unknown) return;
-  // The ids of the sources kept so far: open addressing, the empty id marking a free slot.
-  std::size_t slots = 16;
-  while (slots < 2 * list.paths.size()) slots *= 2;
-  std::vector<FileId> seen(slots, FileId{});
-  const auto first_time = [&](const FileId& id) {
-    for (std::size_t at = FileIdHash{}(id) & (slots - 1);; at = (at + 1) & (slots - 1)) {
-      if (seen[at] == id) return false;
-      if (seen[at] == FileId{}) {
-        seen[at] = id;
-        return true;
-      }
-    }
-  };
+  std::unordered_set<FileId, FileIdHash> seen;  // the ids of the sources kept so far
+  seen.reserve(list.paths.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.paths.size(); ++i) {
     FileId id = list.ids[i];
@@ -147,7 +137,7 @@ void keep_first_paths(SourceList& list, SourceResults& read) {
       if (!results[i].has_id) continue;
       id = results[i].id;
     }
-    if (id != FileId{} && !first_time(id)) continue;
+    if (id != FileId{} && !seen.insert(id).second) continue;
     if (kept != i) {
       list.paths[kept] = std::move(list.paths[i]);
       results[kept] = std::move(results[i]);
