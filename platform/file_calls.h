@@ -39,6 +39,11 @@ long read_some(Handle h, char* data, std::size_t n);
 // Closes h; false with error set when that failed (the data may not have been written).
 bool close(Handle h, int& error);
 
+// Closes h, a file only read from, away from the caller's path where the system can: the
+// last close of a report just replaced frees its blocks, which may wait on the disk. Every
+// handle given is closed by the time the process ends.
+void close_later(Handle h);
+
 // Renames from onto to, replacing what to named; false with error set on failure.
 bool replace(const char* from, const char* to, int& error);
 

@@ -74,6 +74,7 @@ bool ReportFile::create(std::string_view path, const FileInfo& there) {
   // A report that may stay as it is needs no temporary file until its bytes differ; any
   // other is begun on disk at once, so that a directory that takes no file fails here.
   may_keep_ = fc::may_keep(path_, fc::directory_length(path_), there, new_file_, kept_file_);
+  kept_known_ = may_keep_;
   if (may_keep_ || make_temp()) return true;
   open_ = false;
   return false;
@@ -122,17 +123,13 @@ bool ReportFile::write(const char* data, std::size_t n) {
   // Longer than the report there, it replaces it: from now on it is written as a new one.
   if (may_keep_ && written_ + len_ > kept_file_.size) {
     may_keep_ = false;
-    end_kept();
     if (temp_ == fc::kNoHandle && !make_temp()) return false;
   }
   return true;
 }
 
 bool ReportFile::flush() {
-  if (may_keep_ && !matches_kept(buf_, len_)) {
-    may_keep_ = false;
-    end_kept();
-  }
+  if (may_keep_ && !matches_kept(buf_, len_)) may_keep_ = false;
   if (temp_ == fc::kNoHandle && !make_temp()) return false;
   if (!fc::write_all(temp_, buf_, len_, error_)) return false;
   written_ += len_;
@@ -190,7 +187,6 @@ bool ReportFile::close() {
     return true;
   }
   may_keep_ = false;
-  end_kept();
   bool ok = error_ == 0 && flush();
   const fc::Handle h = temp_;
   temp_ = fc::kNoHandle;
@@ -201,7 +197,19 @@ bool ReportFile::close() {
     error_ = close_error;
     ok = false;
   }
+  // The report being replaced is held open across the rename, so that its blocks are freed
+  // at its last close, which close_later takes off this path.
+  fc::Handle old = kept_;
+  kept_ = fc::kNoHandle;
+  if (ok && old == fc::kNoHandle && kept_known_) old = fc::open_kept(path_, kept_file_);
   if (ok && !fc::replace(temp_path_, path_, error_)) ok = false;
+  if (old != fc::kNoHandle) {
+    int ignored = 0;
+    if (ok)
+      fc::close_later(old);
+    else
+      fc::close(old, ignored);
+  }
   len_ = 0;
   if (ok) {
     temp_path_[0] = '\0';
@@ -222,6 +230,7 @@ void ReportFile::abandon() {
   open_ = false;
   placed_ = false;
   may_keep_ = false;
+  kept_known_ = false;
   len_ = 0;
   end_kept();
   end_temp();

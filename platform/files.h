@@ -80,8 +80,9 @@ class ReportFile final : public ByteSink {
   bool open_ = false;  // between create and close or abandon
   int error_ = 0;      // the system's code of the first failure, 0 when none
   file_calls::Handle temp_ = file_calls::kNoHandle;  // the temporary file, once made
-  file_calls::Handle kept_ = file_calls::kNoHandle;  // the report there, while compared with
+  file_calls::Handle kept_ = file_calls::kNoHandle;  // the report there, once opened
   bool may_keep_ = false;               // the existing report may still be left as it is
+  bool kept_known_ = false;             // kept_file_ tells what the report there is
   file_calls::NewFile new_file_{};      // what a new report is given, asked at the first create
   bool new_file_known_ = false;         // new_file_ has been asked
   file_calls::KeptFile kept_file_{};    // which file that is, and its size

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
@@ -20,6 +24,59 @@ void on_fatal_signal(int sig) {
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
+
+// Closes descriptors on a thread of its own, started at the first one. The last close of a
+// replaced report frees its blocks, and a file system that discards freed blocks may wait
+// for the disk there for milliseconds. A few are held at most; beyond, the caller closes.
+class Closer {
+ public:
+  ~Closer() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();  // whatever is left is closed before the end
+  }
+
+  void close_later(int fd) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (waiting_.size() < kMostWaiting) {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        waiting_.push_back(fd);
+        fd = -1;
+      }
+    }
+    if (fd >= 0)
+      ::close(fd);
+    else
+      wake_.notify_one();
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 64;  // descriptors held for the thread at most
+
+  void run() {
+    std::vector<int> taken;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      taken.swap(waiting_);
+      lock.unlock();
+      for (const int fd : taken) ::close(fd);
+      taken.clear();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;              // guards what follows
+  std::condition_variable wake_;  // a descriptor came, or the process ends
+  std::vector<int> waiting_;      // descriptors to close
+  bool stopping_ = false;         // the process is ending: close what is left, then stop
+  std::thread thread_;            // the closing thread, once started
+};
 
 }  // namespace
 
@@ -113,6 +170,11 @@ bool close(Handle h, int& error) {
   if (::close(static_cast<int>(h)) == 0) return true;
   error = errno;
   return false;
+}
+
+void close_later(Handle h) {
+  static Closer closer;
+  closer.close_later(static_cast<int>(h));
 }
 
 bool replace(const char* from, const char* to, int& error) {

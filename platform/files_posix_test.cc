@@ -331,6 +331,31 @@ TEST_F(FilesTest, ChangeAfterTheLookReplacesTheReport) {
   }
 }
 
+// The report being replaced is held open across the rename and closed later, away from
+// the run: those descriptors must not pile up over many replaced reports.
+TEST_F(FilesTest, ReplacedReportsLeaveNoDescriptorsBehind) {
+  auto open_descriptors = [] {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) ++n;
+    return n;
+  };
+  const int before = open_descriptors();
+  const std::string bytes = report_bytes(false);
+  std::string other = bytes;
+  other[other.size() / 2] ^= 1;
+  for (int round = 0; round < 300; ++round) {
+    const std::string& now = round % 2 == 0 ? other : bytes;
+    ReportFile r;
+    ASSERT_TRUE(r.create(path("A.ZKT")));
+    ASSERT_TRUE(r.write(now.data(), now.size()));
+    ASSERT_TRUE(r.close());
+    ASSERT_EQ(get("A.ZKT"), now) << round;
+    ASSERT_LE(open_descriptors(), before + 80) << round;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
+}
+
 TEST_F(FilesTest, EmptyReportOverAnEmptyFileIsLeftAsItIs) {
   put("E.ZKT", "");
   const ino_t ino = lstat_of("E.ZKT").st_ino;

@@ -146,6 +146,10 @@ bool close(Handle h, int& error) {
   return false;
 }
 
+void close_later(Handle h) {
+  CloseHandle(reinterpret_cast<HANDLE>(h));
+}
+
 bool replace(const char* from, const char* to, int& error) {
   if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
   error = static_cast<int>(GetLastError());
