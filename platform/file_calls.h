@@ -8,6 +8,10 @@
 
 #include "platform/file_id.h"
 
+namespace zekra {
+inline constexpr std::size_t kPathCapacity = 4096;  // longest path handed to the system
+}  // namespace zekra
+
 namespace zekra::file_calls {
 
 using Handle = std::intptr_t;  // a descriptor, or a system handle held as a number
@@ -68,12 +72,20 @@ struct NewFile {
 // Asks the system what a new file is given now.
 NewFile new_file();
 
+// The directory whose reports were last looked at, and whether it takes new files: a run
+// writes its reports in few directories, which are asked once each in turn.
+struct CheckedDirectory {
+  char path[kPathCapacity];       // its path as the report's path begins, not NUL-ended
+  std::size_t length = SIZE_MAX;  // bytes of path; SIZE_MAX for none yet
+  bool takes_files = false;       // a temporary file can be made in it
+};
+
 // True, with kept filled in, when the report at path, of which there tells, may be left as
 // it is: a file of its own (not reached through a link, no other name) that has what a new
 // report would be given (made) and that could be replaced. dir_length is
-// directory_length(path).
+// directory_length(path); checked remembers the answer for the directory.
 bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, const NewFile& made,
-              KeptFile& kept);
+              KeptFile& kept, CheckedDirectory& checked);
 
 // Opens the report at path for comparing when it is still the file kept describes, of that
 // size, permissions and owner and with no other name; kNoHandle otherwise. Never opens

@@ -73,7 +73,8 @@ bool ReportFile::create(std::string_view path, const FileInfo& there) {
   }
   // A report that may stay as it is needs no temporary file until its bytes differ; any
   // other is begun on disk at once, so that a directory that takes no file fails here.
-  may_keep_ = fc::may_keep(path_, fc::directory_length(path_), there, new_file_, kept_file_);
+  may_keep_ =
+      fc::may_keep(path_, fc::directory_length(path_), there, new_file_, kept_file_, checked_dir_);
   kept_known_ = may_keep_;
   if (may_keep_ || make_temp()) return true;
   open_ = false;

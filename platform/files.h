@@ -11,7 +11,6 @@
 
 namespace zekra {
 
-inline constexpr std::size_t kPathCapacity = 4096;         // longest path handed to the system
 inline constexpr std::size_t kReportBufferSize = 1 << 18;  // a whole usual report in memory
 
 class SourceFile final : public ByteSource {
@@ -81,18 +80,19 @@ class ReportFile final : public ByteSink {
   int error_ = 0;      // the system's code of the first failure, 0 when none
   file_calls::Handle temp_ = file_calls::kNoHandle;  // the temporary file, once made
   file_calls::Handle kept_ = file_calls::kNoHandle;  // the report there, once opened
-  bool may_keep_ = false;               // the existing report may still be left as it is
-  bool kept_known_ = false;             // kept_file_ tells what the report there is
-  file_calls::NewFile new_file_{};      // what a new report is given, asked at the first create
-  bool new_file_known_ = false;         // new_file_ has been asked
-  file_calls::KeptFile kept_file_{};    // which file that is, and its size
-  std::uint64_t written_ = 0;           // bytes handed to the temporary file so far
-  bool placed_ = false;                 // the last close put a report in place ...
-  FileId placed_id_{};                  // ... and this is the file it is
-  std::size_t len_ = 0;                 // bytes in buf_
-  char path_[kPathCapacity] = {};       // the report's path as the system takes it
-  char temp_path_[kPathCapacity] = {};  // the temporary file's path, once made
-  char buf_[kReportBufferSize];         // bytes not yet handed to the temporary file
+  bool may_keep_ = false;             // the existing report may still be left as it is
+  bool kept_known_ = false;           // kept_file_ tells what the report there is
+  file_calls::NewFile new_file_{};    // what a new report is given, asked at the first create
+  bool new_file_known_ = false;       // new_file_ has been asked
+  file_calls::KeptFile kept_file_{};  // which file that is, and its size
+  file_calls::CheckedDirectory checked_dir_;  // the directory last asked whether it takes files
+  std::uint64_t written_ = 0;                 // bytes handed to the temporary file so far
+  bool placed_ = false;                       // the last close put a report in place ...
+  FileId placed_id_{};                        // ... and this is the file it is
+  std::size_t len_ = 0;                       // bytes in buf_
+  char path_[kPathCapacity] = {};             // the report's path as the system takes it
+  char temp_path_[kPathCapacity] = {};        // the temporary file's path, once made
+  char buf_[kReportBufferSize];               // bytes not yet handed to the temporary file
 };
 
 // Removes a report's temporary file when the run is ended by a signal (on Windows, by a

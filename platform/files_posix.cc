@@ -195,19 +195,26 @@ NewFile new_file() {
 }
 
 bool may_keep(const char* path, std::size_t dir_length, const FileInfo& there, const NewFile& made,
-              KeptFile& kept) {
+              KeptFile& kept, CheckedDirectory& checked) {
   if (there.kind != FileKind::kRegular || there.links != 1 || there.owner != made.owner ||
       there.mode != made.mode) {
     return false;
   }
   // The directory must take the temporary file that a changed report needs, as it would
   // for any report.
-  char dir[kPathCapacity] = ".";
-  if (dir_length > 0) {
-    std::memcpy(dir, path, dir_length);
-    dir[dir_length] = '\0';
+  if (checked.length != dir_length || std::memcmp(checked.path, path, dir_length) != 0) {
+    char dir[kPathCapacity];
+    dir[0] = '.';
+    dir[1] = '\0';
+    if (dir_length > 0) {
+      std::memcpy(dir, path, dir_length);
+      dir[dir_length] = '\0';
+    }
+    checked.takes_files = faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
+    std::memcpy(checked.path, path, dir_length);
+    checked.length = dir_length;
   }
-  if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) return false;
+  if (!checked.takes_files) return false;
   kept = {there.size, there.id, there.mode, there.owner};
   return true;
 }

@@ -437,6 +437,48 @@ TEST_F(FilesTest, UnreadableUnchangedReportIsReplaced) {
   EXPECT_EQ(names("U"), (std::vector<std::string>{"A.ZKT"}));
 }
 
+// Whether a directory takes new files is asked once for a run of reports in it, and again
+// for each other directory: an unchanged report where no new one could be made fails there
+// as a new one would, also right after one kept in a directory that takes files.
+TEST_F(FilesTest, EachDirectoryIsAskedWhetherItTakesFiles) {
+  const std::string bytes = report_bytes(false);
+  fs::create_directory(dir_ / "W");
+  fs::create_directory(dir_ / "R");
+  put("W/A.ZKT", bytes);
+  put("R/A.ZKT", bytes);
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    fs::permissions(dir_, fs::perms::all, fs::perm_options::add);
+    for (const char* rel : {"W", "W/A.ZKT", "R", "R/A.ZKT"})
+      ASSERT_EQ(chown(path(rel).c_str(), 65534, 65534), 0) << rel;
+  }
+  fs::permissions(dir_ / "R",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string w = path("W/A.ZKT");
+  const std::string r = path("R/A.ZKT");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    umask(022);
+    auto f = std::make_unique<ReportFile>();
+    auto write = [&](const std::string& p) {
+      return f->create(p) && f->write(bytes.data(), bytes.size()) && f->close();
+    };
+    const bool kept = write(w);
+    const bool refused = !write(r);
+    const bool kept_again = write(w);
+    _exit(kept && refused && kept_again ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write the reports as";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fs::permissions(dir_ / "R", fs::perms::owner_write, fs::perm_options::add);
+}
+
 // A run ended by a signal leaves no temporary file and the earlier report as it was,
 // whether the new one differs or not.
 TEST_F(FilesTest, SignalRemovesTheTemporaryFile) {

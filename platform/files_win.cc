@@ -166,7 +166,8 @@ NewFile new_file() {
   return {0, 0};
 }
 
-bool may_keep(const char*, std::size_t, const FileInfo&, const NewFile&, KeptFile&) {
+bool may_keep(const char*, std::size_t, const FileInfo&, const NewFile&, KeptFile&,
+              CheckedDirectory&) {
   return false;
 }
 
