@@ -11,8 +11,9 @@ ratio is that of the wall-clock medians; the CPU ratio, that of the medians of u
 system time, is less moved by other work on the machine. Before each run the files that the
 previous run wrote are removed (untimed), so that zekra creates its reports as cp and cat
 create their copies, instead of replacing files of the same names (replacing is slower: on
-ext4 a rename onto an existing file starts writing the new file's data out at once; so is a
-first run in a directory that never held reports, which has to grow). Only figure 6 keeps
+ext4 a rename onto an existing file starts writing the new file's data out at once, and the
+old file's blocks are freed, which with discard waits for the disk; so is a first run in a
+directory that never held reports, which has to grow). Only figure 6 keeps
 them: a re-run over the reports of the run before, with every source unchanged or with one
 in a hundred changed (untimed) before each run. Then everything written so far is synced to
 the disk (untimed), so that no timed run pays for an earlier one's writeback. Figure 7 is
