@@ -54,6 +54,7 @@ void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure
     label_top_[folded] = static_cast<int>(labels_.size() - 1);
   }
   open_.push_back({block, procedure, from});
+  uses_.runs_current = false;
 }
 
 void SourceBuilder::close_top() {
@@ -63,6 +64,7 @@ void SourceBuilder::close_top() {
     labels_.pop_back();
   }
   open_.pop_back();
+  uses_.runs_current = false;
 }
 
 void SourceBuilder::end(std::span<const Token> tokens) {
@@ -91,11 +93,19 @@ void SourceBuilder::uses_made(std::uint32_t first_use, bool call, std::uint32_t 
   if (uses_.next_use == first_use) return;
   const int block = open_.empty() ? 0 : open_.back().block;
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
+  // Most statements go on the runs of the one before.
+  if (out_callers_.empty() || out_callers_.back().caller != procedure ||
+      block_runs_.back().block != block) [[unlikely]]
+    new_runs(first_use, block, procedure);
+  uses_.runs_current = true;
+  if (call) blocks_[static_cast<std::size_t>(block)].uses.push_back({callee, order, line, true});
+}
+
+void SourceBuilder::new_runs(std::uint32_t first_use, int block, int procedure) {
   if (out_callers_.empty() || out_callers_.back().caller != procedure)
     out_callers_.push_back({first_use, procedure});
   if (block_runs_.empty() || block_runs_.back().block != block)
     block_runs_.push_back({first_use, block});
-  if (call) blocks_[static_cast<std::size_t>(block)].uses.push_back({callee, order, line, true});
 }
 
 void SourceBuilder::streamed(const StreamedStatement& s) {

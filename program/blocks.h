@@ -91,6 +91,8 @@ class SourceBuilder final : public StatementSink {
   // The bookkeeping of a statement that opens nothing, its uses from first_use on made.
   void uses_made(std::uint32_t first_use, bool call, std::uint32_t callee, std::uint32_t order,
                  int line);
+  // Begins a caller run or a block run (or both) at first_use where the last one differs.
+  void new_runs(std::uint32_t first_use, int block, int procedure);
 
   NameTable& names_;                        // the source's names
   std::vector<Diagnostic>& diagnostics_;    // where warnings go

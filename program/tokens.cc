@@ -261,6 +261,14 @@ Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
   return Mode::kStreaming;
 }
 
+Tokenizer::Mode Tokenizer::then_at(std::size_t k) {
+  settling_.ranges.emplace_back(settling_.condition, static_cast<std::uint32_t>(k));
+  settling_.unit = static_cast<std::uint32_t>(k + 1);
+  settling_.phase = Settling::Phase::kUnit;
+  settling_.wake = static_cast<std::uint32_t>(k + 3);
+  return Mode::kDeciding;
+}
+
 int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   const char* p = piece.data();
   const char* const e = p + piece.size();
@@ -333,14 +341,6 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
     mode = Mode::kStreaming;
     out = base;
   };
-  // The THEN of an IF's condition at token k: the unit after it begins.
-  auto then_at = [&](std::size_t k) {
-    settling_.ranges.emplace_back(settling_.condition, static_cast<std::uint32_t>(k));
-    settling_.unit = static_cast<std::uint32_t>(k + 1);
-    settling_.phase = Settling::Phase::kUnit;
-    settling_.wake = static_cast<std::uint32_t>(k + 3);
-    mode = Mode::kDeciding;
-  };
   // A token that is no name, while streaming: only its byte is kept.
   auto passed = [&](char op) {
     two_before = before;
@@ -395,7 +395,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
                 settling_.phase = Settling::Phase::kCondition;
                 settling_.condition = static_cast<std::uint32_t>(u + 1);
                 mode = Mode::kThen;
-                if (names_.folded_of(id) == kwThen) then_at(u + 1);
+                if (names_.folded_of(id) == kwThen) mode = then_at(u + 1);
               } else if (gathered_first_word(first)) {
                 mode = Mode::kGathering;
               } else {
@@ -404,7 +404,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
             }
           } else if (mode == Mode::kThen && open_parens_.empty() &&
                      names_.folded_of(id) == kwThen) {
-            then_at(count() - 1);
+            mode = then_at(count() - 1);
           }
         }
         p += name.size;
@@ -484,8 +484,14 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
           push({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
           if (mode == Mode::kDeciding && count() == settling_.wake) {
             const std::size_t u = settling_.unit;
-            if (c == '=' && settling_.phase == Settling::Phase::kUnit && count() == u + 2 &&
-                base[u].kind == TokenKind::kName) {
+            const bool pair = settling_.phase == Settling::Phase::kUnit && count() == u + 2 &&
+                              base[u].kind == TokenKind::kName;
+            if (pair && c == '(') {
+              // A subscripted label, an element assigned or a keyword and a list: told once
+              // the ')' and the token after it have come.
+              settling_.wake = 0;
+              settling_.paren = static_cast<std::uint32_t>(u + 1);
+            } else if (pair && c == '=') {
               stream_here();
               const char b = u > 0 ? base[u - 1].op : 0;
               if (b != '.' && (b != '>' || (u > 1 ? base[u - 2].op : 0) != '-'))

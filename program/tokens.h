@@ -33,6 +33,9 @@ struct ReferenceTarget {
   ReferenceChains* chains = nullptr;  // every spelling's references
   std::uint32_t next_use = 0;         // the order of the next use
   bool open = true;                   // the next statement may be settled early
+  // The sink's last runs of uses are those in force: a streamed statement without a call
+  // changes nothing there, and need not be handed over.
+  bool runs_current = false;
 };
 
 // A statement whose every further name was a reference once its first tokens were read
@@ -119,7 +122,7 @@ class Tokenizer {
     begin_statement();
   }
   void hand_over_streamed() {
-    sink_.streamed(streamed_);
+    if (streamed_.call || !target_->runs_current) sink_.streamed(streamed_);
     count_ = 0;
     begin_statement();
   }
@@ -134,6 +137,8 @@ class Tokenizer {
   // Reads the statement's n tokens so far to settle it; when it is streamed from here on,
   // their references are written and before_ and two_before_ set.
   Mode settle(std::uint32_t n);
+  // The THEN of an IF's condition is token k: the unit after it begins.
+  Mode then_at(std::size_t k);
 
   NameTable& names_;                        // numbers the names
   StatementSink& sink_;                     // receives the statements
