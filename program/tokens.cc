@@ -301,6 +301,8 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   char before = before_;
   char two_before = two_before_;
   ReferenceChains* const chains = target_ != nullptr ? target_->chains : nullptr;
+  // The spellings the chains have room for at least (they only grow).
+  std::size_t covered = chains != nullptr ? chains->size() : 0;
   std::uint32_t order = mode == Mode::kStreaming ? target_->next_use : 0;
   auto keep = [&] {
     count_ = count();
@@ -321,8 +323,10 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
     }
   };
   auto add = [&](std::uint32_t id, int at) {
-    if (id >= chains->size()) [[unlikely]]
+    if (id >= covered) [[unlikely]] {
       chains->cover(names_.spelling_count());
+      covered = chains->size();
+    }
     chains->add(id, order++, at);
   };
   // Most units are settled here without settle(), from their first two tokens: name '=' (an
@@ -396,6 +400,11 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
                 settling_.condition = static_cast<std::uint32_t>(u + 1);
                 mode = Mode::kThen;
                 if (names_.folded_of(id) == kwThen) mode = then_at(u + 1);
+              } else if (first == kwOn) {
+                // The second is a condition name; what follows it tells more.
+                settling_.phase = Settling::Phase::kOnList;
+                settling_.at = static_cast<std::uint32_t>(u + 1);
+                settling_.wake = static_cast<std::uint32_t>(u + 3);
               } else if (gathered_first_word(first)) {
                 mode = Mode::kGathering;
               } else {
@@ -486,11 +495,15 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
             const std::size_t u = settling_.unit;
             const bool pair = settling_.phase == Settling::Phase::kUnit && count() == u + 2 &&
                               base[u].kind == TokenKind::kName;
-            if (pair && c == '(') {
-              // A subscripted label, an element assigned or a keyword and a list: told once
-              // the ')' and the token after it have come.
+            const bool argument = settling_.phase == Settling::Phase::kOnList &&
+                                  count() == settling_.at + 2 &&
+                                  base[settling_.at].kind == TokenKind::kName;
+            if ((pair || argument) && c == '(') {
+              // A subscripted label, an element assigned, a keyword and a list, or an ON's
+              // condition name and its argument: told once the ')' and the token after it
+              // have come.
               settling_.wake = 0;
-              settling_.paren = static_cast<std::uint32_t>(u + 1);
+              settling_.paren = static_cast<std::uint32_t>(count() - 1);
             } else if (pair && c == '=') {
               stream_here();
               const char b = u > 0 ? base[u - 1].op : 0;
