@@ -1,6 +1,7 @@
 // Statement structure: prefixes, units and the names that may be calls, in one loop over the
 // units (no recursion); the tokenizer has matched the parentheses. The common statements take
-// one pass over their tokens, their references written into the chains as they are met.
+// one pass over their tokens, their references written into the chains as they are met; most
+// are settled from their first tokens (settle_early) and never gathered whole.
 #include "program/statements.h"
 
 namespace zekra::program {

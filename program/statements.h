@@ -1,7 +1,7 @@
 // One statement's structure: its prefixes (condition prefixes and labels), its units (after
 // IF ... THEN, ELSE, OTHERWISE, WHEN (...), ON ...), what its innermost unit is, and the
 // names in it that may be calls or function references, the references written straight
-// into their names' chains.
+// into their names' chains; and which statements are settled from their first tokens.
 #pragma once
 
 #include <algorithm>

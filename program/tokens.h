@@ -1,5 +1,5 @@
 // Tokens of a source: names, numbers, strings and one-byte operators, with comments passed
-// over, gathered into statements (up to and including the next ';').
+// over, gathered into statements (up to and including the next ';'), or streamed.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +89,9 @@ class StatementSink {
 
 // Splits text into tokens and statements. Text comes in pieces: each piece ends a line, or
 // holds line ends itself (LF), which then count lines; comments and strings run on from one
-// piece to the next.
+// piece to the next. With a sink that gives a reference target, a statement whose first
+// tokens show that every later name is a reference keeps no further token: its names go
+// into the chains as they are met, and the sink gets only a StreamedStatement.
 class Tokenizer {
  public:
   Tokenizer(NameTable& names, StatementSink& sink)
