@@ -54,6 +54,7 @@ void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure
     label_top_[folded] = static_cast<int>(labels_.size() - 1);
   }
   open_.push_back({block, procedure, from});
+  uses_.runs_current = false;
 }
 
 void SourceBuilder::close_top() {
@@ -63,6 +64,7 @@ void SourceBuilder::close_top() {
     labels_.pop_back();
   }
   open_.pop_back();
+  uses_.runs_current = false;
 }
 
 void SourceBuilder::end(std::span<const Token> tokens) {
@@ -86,33 +88,59 @@ void SourceBuilder::end(std::span<const Token> tokens) {
   close_top();
 }
 
+void SourceBuilder::uses_made(std::uint32_t first_use, bool call, std::uint32_t callee,
+                              std::uint32_t order, int line) {
+  if (uses_.next_use == first_use) return;
+  const int block = open_.empty() ? 0 : open_.back().block;
+  const int procedure = open_.empty() ? -1 : open_.back().procedure;
+  // Most statements go on the runs of the one before.
+  if (out_callers_.empty() || out_callers_.back().caller != procedure ||
+      block_runs_.back().block != block) [[unlikely]]
+    new_runs(first_use, block, procedure);
+  uses_.runs_current = true;
+  if (call) blocks_[static_cast<std::size_t>(block)].uses.push_back({callee, order, line, true});
+}
+
+void SourceBuilder::new_runs(std::uint32_t first_use, int block, int procedure) {
+  if (out_callers_.empty() || out_callers_.back().caller != procedure)
+    out_callers_.push_back({first_use, procedure});
+  if (block_runs_.empty() || block_runs_.back().block != block)
+    block_runs_.push_back({first_use, block});
+}
+
+void SourceBuilder::streamed(const StreamedStatement& s) {
+  uses_made(s.first_use, s.call, s.callee, s.call_order, s.call_line);
+}
+
 void SourceBuilder::statement(std::span<Token> tokens) {
   if (in_preprocessor_procedure_) {
     if (is_op(tokens, 0, '%') && tokens.size() > 1 && tokens[1].kind == TokenKind::kName &&
-        names_.folded_of(tokens[1].id) == kwEnd)
+        names_.folded_of(tokens[1].id) == kwEnd) {
       in_preprocessor_procedure_ = false;
+      uses_.open = true;
+    }
     return;
   }
   // A reference is kept as if its name were declared nowhere; finish looks again at those
   // whose name turns out declared.
   references_.cover(names_.spelling_count());
-  const std::uint32_t first_use = use_count_;
-  analyse_statement(tokens, names_, references_, use_count_, st_);
+  const std::uint32_t first_use = uses_.next_use;
+  analyse_statement(tokens, names_, references_, uses_.next_use, st_);
   if (st_.kind == StatementKind::kPreprocessor) {
-    if (st_.preprocessor_procedure) in_preprocessor_procedure_ = true;
+    if (st_.preprocessor_procedure) {
+      in_preprocessor_procedure_ = true;
+      // Its statements are passed over, so none of them may put references anywhere.
+      uses_.open = false;
+    }
     return;
   }
   const int block = open_.empty() ? 0 : open_.back().block;
   const int procedure = open_.empty() ? -1 : open_.back().procedure;
-  if (use_count_ != first_use) {
-    if (out_callers_.empty() || out_callers_.back().caller != procedure)
-      out_callers_.push_back({first_use, procedure});
-    if (block_runs_.empty() || block_runs_.back().block != block)
-      block_runs_.push_back({first_use, block});
-    if (st_.call >= 0)
-      blocks_[static_cast<std::size_t>(block)].uses.push_back(
-          {tokens[static_cast<std::size_t>(st_.call)].id, st_.call_order, tokens[st_.keyword].line,
-           true});
+  if (st_.call >= 0) {
+    uses_made(first_use, true, tokens[static_cast<std::size_t>(st_.call)].id, st_.call_order,
+              tokens[st_.keyword].line);
+  } else {
+    uses_made(first_use, false, 0, 0, 0);
   }
 
   switch (st_.kind) {
@@ -184,6 +212,9 @@ void SourceBuilder::statement(std::span<Token> tokens) {
 void SourceBuilder::finish(ParsedSource& out) {
   open_.clear();
   labels_.clear();
+  // A statement streamed without a reference of a new name (a CALL's callee) left that
+  // name's chain uncovered.
+  references_.cover(names_.spelling_count());
   const std::size_t folded_count = names_.folded_count();
 
   // The source's outer procedures by name, for names declared ENTRY.

@@ -22,9 +22,12 @@ class SourceBuilder final : public StatementSink {
   SourceBuilder(NameTable& names, std::vector<Diagnostic>& diagnostics)
       : names_(names), diagnostics_(diagnostics) {
     blocks_.emplace_back(-1, -1);
+    uses_.chains = &references_;
   }
 
   void statement(std::span<Token> tokens) override;
+  ReferenceTarget* reference_target() override { return &uses_; }
+  void streamed(const StreamedStatement& s) override;
   // Closes what is still open, resolves the uses and fills out (margins aside).
   void finish(ParsedSource& out);
 
@@ -85,13 +88,18 @@ class SourceBuilder final : public StatementSink {
   void close_top();
   void end(std::span<const Token> tokens);
   void declare(int block, std::uint32_t spelling, DeclKind kind, int procedure);
+  // The bookkeeping of a statement that opens nothing, its uses from first_use on made.
+  void uses_made(std::uint32_t first_use, bool call, std::uint32_t callee, std::uint32_t order,
+                 int line);
+  // Begins a caller run or a block run (or both) at first_use where the last one differs.
+  void new_runs(std::uint32_t first_use, int block, int procedure);
 
   NameTable& names_;                        // the source's names
   std::vector<Diagnostic>& diagnostics_;    // where warnings go
   Statement st_;                            // the statement being looked at
   std::vector<Procedure> procedures_;       // in heading order
   std::vector<Block> blocks_;               // in the order they open; block 0 is the source
-  std::uint32_t use_count_ = 0;             // uses so far
+  ReferenceTarget uses_;                    // the uses so far, and where references go
   std::vector<CallerRun> out_callers_;      // the procedure of the uses so far, as runs
   std::vector<BlockRun> block_runs_;        // the block of the uses so far, as runs
   ReferenceChains references_;              // by spelling: its function references so far

@@ -1,11 +1,30 @@
 // Statement structure: prefixes, units and the names that may be calls, in one loop over the
 // units (no recursion); the tokenizer has matched the parentheses. The common statements take
-// one pass over their tokens, their references written into the chains as they are met.
+// one pass over their tokens, their references written into the chains as they are met; most
+// are settled from their first tokens (settle_early) and never gathered whole.
 #include "program/statements.h"
 
 namespace zekra::program {
 
 namespace {
+
+// The names of t[from, to) that may be function references, those not right after '.' or
+// '->', written into the chains with orders from order on.
+inline void emit_references(const Token* t, std::uint32_t from, std::uint32_t to,
+                            ReferenceChains& chains, std::uint32_t& order) {
+  // The bytes of the two tokens before i (0 for none or no operator).
+  char before = from > 0 ? t[from - 1].op : 0;
+  char two_before = from > 1 ? t[from - 2].op : 0;
+  std::uint32_t next = order;
+  for (std::uint32_t i = from; i < to; ++i) {
+    const char here = t[i].op;
+    if (t[i].kind == TokenKind::kName && before != '.' && (before != '>' || two_before != '-'))
+      chains.add(t[i].id, next++, t[i].line);
+    two_before = before;
+    before = here;
+  }
+  order = next;
+}
 
 // Reads one statement; n is the token count.
 class Analysis {
@@ -48,20 +67,7 @@ class Analysis {
 
 // The names in [from, to) that may be function references: not right after '.' or '->'.
 void Analysis::emit(std::uint32_t from, std::uint32_t to) {
-  if (to > n_) to = n_;
-  const Token* t = t_.data();
-  // The bytes of the two tokens before i (0 for none or no operator).
-  char before = from > 0 ? t[from - 1].op : 0;
-  char two_before = from > 1 ? t[from - 2].op : 0;
-  std::uint32_t order = next_;
-  for (std::uint32_t i = from; i < to; ++i) {
-    const char here = t[i].op;
-    if (t[i].kind == TokenKind::kName && before != '.' && (before != '>' || two_before != '-'))
-      chains_.add(t[i].id, order++, t[i].line);
-    two_before = before;
-    before = here;
-  }
-  next_ = order;
+  emit_references(t_.data(), from, to > n_ ? n_ : to, chains_, next_);
 }
 
 // An IF's condition from `from` (just past IF) up to THEN outside parentheses: its names
@@ -335,6 +341,192 @@ void analyse_statement(std::span<Token> tokens, const NameTable& names, Referenc
   Analysis a(tokens, names, chains, next_use, out);
   a.run();
   next_use = a.next_use();
+}
+
+Settled settle_early(const Token* t, std::uint32_t n, const NameTable& names, Settling& s) {
+  // Every look at a token past the last read so far waits for more; a statement that ends
+  // before it is settled is analysed whole, so nothing here needs to know where it ends.
+  auto name = [t](std::uint32_t i) { return t[i].kind == TokenKind::kName; };
+  auto keyword = [t, &names](std::uint32_t i, Keyword k) {
+    return t[i].kind == TokenKind::kName && names.folded_of(t[i].id) == k;
+  };
+  // A '(' whose ')' has come holds that ')' in id; the tokenizer leaves 0 there before.
+  auto closed = [t](std::uint32_t i) { return t[i].id > i; };
+  // Waits for token i, or for the ')' of the '(' at i (wake 0).
+  auto wait_for = [&s](std::uint32_t i) {
+    s.wake = i + 1;
+    return Settled::kNotYet;
+  };
+  auto wait_for_close = [&s](std::uint32_t i) {
+    s.wake = 0;
+    s.paren = i;
+    return Settled::kNotYet;
+  };
+  auto stream = [&s](std::uint32_t from, int call = -1, std::uint32_t keyword_at = 0) {
+    s.from = from;
+    s.call = call;
+    s.keyword = keyword_at;
+    return Settled::kStreamed;
+  };
+  while (true) {
+    switch (s.phase) {
+      case Settling::Phase::kUnit:
+        break;
+      case Settling::Phase::kCondition: {
+        // Up to THEN outside parentheses; the tokenizer's matching counts the same way, as
+        // no '(' is open where a condition begins.
+        std::uint32_t i = s.at;
+        for (; i < n; ++i) {
+          if (t[i].kind == TokenKind::kName) {
+            if (s.depth == 0 && names.folded_of(t[i].id) == kwThen) break;
+          } else if (t[i].op == '(') {
+            ++s.depth;
+          } else if (t[i].op == ')' && s.depth > 0) {
+            --s.depth;
+          }
+        }
+        s.at = i;
+        if (i >= n) {
+          s.wake = 0;
+          return Settled::kNotYet;
+        }
+        s.ranges.emplace_back(s.condition, i);
+        s.unit = i + 1;
+        s.phase = Settling::Phase::kUnit;
+        break;
+      }
+      case Settling::Phase::kOnList: {
+        // A condition name, its parenthesised argument, then ',' for another.
+        const std::uint32_t j = s.at;
+        if (j >= n) return wait_for(j);
+        if (!name(j)) {
+          s.phase = Settling::Phase::kOnEnd;
+          continue;
+        }
+        std::uint32_t k = j + 1;
+        if (k >= n) return wait_for(k);
+        if (t[k].op == '(') {
+          if (!closed(k)) return wait_for_close(k);
+          k = t[k].id + 1;
+          if (k >= n) return wait_for(k);
+        }
+        s.at = t[k].op == ',' ? k + 1 : k;
+        if (t[k].op != ',') s.phase = Settling::Phase::kOnEnd;
+        continue;
+      }
+      case Settling::Phase::kOnEnd: {
+        std::uint32_t j = s.at;
+        if (j >= n) return wait_for(j);
+        if (keyword(j, kwSnap) && ++j >= n) return wait_for(j);
+        // ON ... SYSTEM: the rest is no unit; rare enough to be analysed whole.
+        if (keyword(j, kwSystem)) return Settled::kGathered;
+        s.unit = j;
+        s.phase = Settling::Phase::kUnit;
+        break;
+      }
+    }
+    // A unit: its prefixes, then its body.
+    const std::uint32_t i = s.unit;
+    if (i >= n) return wait_for(i);
+    if (!name(i)) {
+      if (t[i].op == '(') {
+        // A condition prefix, or a body that begins with a parenthesis.
+        if (!closed(i)) return wait_for_close(i);
+        const std::uint32_t after = t[i].id + 1;
+        if (after >= n) return wait_for(after);
+        if (t[after].op == ':') {
+          s.unit = after + 1;
+          continue;
+        }
+      } else if (i == 0 && t[i].op == '%') {
+        return Settled::kGathered;
+      }
+      return stream(i);
+    }
+    if (i + 1 >= n) return wait_for(i + 1);
+    const char next = t[i + 1].op;
+    if (next == ':') {
+      s.unit = i + 2;
+      continue;
+    }
+    if (next == '=') return stream(i);
+    const std::uint32_t word = names.folded_of(t[i].id);
+    if (next == '(') {
+      // A subscripted label, an assignment to an element, or a keyword and a list.
+      if (!closed(i + 1)) return wait_for_close(i + 1);
+      const std::uint32_t after = t[i + 1].id + 1;
+      if (after >= n) return wait_for(after);
+      if (t[after].op == ':') {
+        s.unit = after + 1;
+        continue;
+      }
+      if (t[after].op == '=' && word != kwIf) return stream(i);
+    }
+    switch (word) {
+      case kwIf:
+        s.phase = Settling::Phase::kCondition;
+        s.condition = i + 1;
+        s.at = i + 1;
+        s.depth = 0;
+        continue;
+      case kwElse:
+      case kwOtherwise:
+      case kwOther:
+        s.unit = i + 1;
+        continue;
+      case kwWhen:
+        if (next != '(') return stream(i + 1);
+        s.ranges.emplace_back(i + 2, t[i + 1].id);
+        s.unit = t[i + 1].id + 1;
+        continue;
+      case kwOn:
+        s.phase = Settling::Phase::kOnList;
+        s.at = i + 1;
+        continue;
+      case kwCall:
+        if (name(i + 1)) return stream(i + 2, static_cast<int>(i + 1), i);
+        return stream(i + 1);
+      case kwGoto:
+        return stream(name(i + 1) ? i + 2 : i + 1);
+      case kwGo:
+        if (!keyword(i + 1, kwTo)) return stream(i + 1);
+        if (i + 2 >= n) return wait_for(i + 2);
+        return stream(name(i + 2) ? i + 3 : i + 1);
+      case kwProc:
+      case kwProcedure:
+      case kwBegin:
+      case kwPackage:
+      case kwDo:
+      case kwSelect:
+      case kwEnd:
+      case kwEntry:
+      case kwDcl:
+      case kwDeclare:
+        return Settled::kGathered;
+      default:
+        return stream(i + 1);
+    }
+  }
+}
+
+void emit_ranges(const Token* t, const Settling& s, ReferenceChains& chains, std::uint32_t& order) {
+  for (const auto& r : s.ranges) emit_references(t, r.first, r.second, chains, order);
+}
+
+void start_stream(const Token* t, std::uint32_t n, const Settling& s, ReferenceTarget& target,
+                  StreamedStatement& out) {
+  ReferenceChains& chains = *target.chains;
+  std::uint32_t order = target.next_use;
+  out.first_use = order;
+  emit_ranges(t, s, chains, order);
+  out.call = s.call >= 0;
+  if (s.call >= 0) {
+    out.callee = t[s.call].id;
+    out.call_order = order++;
+    out.call_line = t[s.keyword].line;
+  }
+  emit_references(t, s.from, n, chains, order);
+  target.next_use = order;
 }
 
 void ReferenceChains::add_chunk(Chain& r) {

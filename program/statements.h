@@ -1,7 +1,7 @@
 // One statement's structure: its prefixes (condition prefixes and labels), its units (after
 // IF ... THEN, ELSE, OTHERWISE, WHEN (...), ON ...), what its innermost unit is, and the
 // names in it that may be calls or function references, the references written straight
-// into their names' chains.
+// into their names' chains; and which statements are settled from their first tokens.
 #pragma once
 
 #include <algorithm>
@@ -118,5 +118,46 @@ struct Statement {
 // function references go into chains as if declared nowhere, a call into out.
 void analyse_statement(std::span<Token> tokens, const NameTable& names, ReferenceChains& chains,
                        std::uint32_t& next_use, Statement& out);
+
+// What the first tokens of a statement tell of it.
+enum class Settled : std::uint8_t {
+  kNotYet,    // more tokens are needed
+  kGathered,  // its tokens are all needed: it is analysed at its end
+  kStreamed,  // it is an assignment, a CALL or a statement of no kind of its own, and every
+              // name after the tokens read is a reference unless right after '.' or '->'
+};
+
+// Whether a body's first name, followed by anything but '=', ':' and '(', leaves every later
+// name of the statement a reference: it is no keyword that analyse_statement treats apart.
+constexpr bool plain_first_word(std::uint32_t folded) {
+  constexpr std::uint32_t kApart = 1u << kwIf | 1u << kwElse | 1u << kwOtherwise | 1u << kwOther |
+                                   1u << kwWhen | 1u << kwOn | 1u << kwProc | 1u << kwProcedure |
+                                   1u << kwBegin | 1u << kwPackage | 1u << kwDo | 1u << kwSelect |
+                                   1u << kwEnd | 1u << kwEntry | 1u << kwDcl | 1u << kwDeclare |
+                                   1u << kwCall | 1u << kwGoto | 1u << kwGo;
+  static_assert(kKeywordCount <= 32);
+  return folded >= 32 || ((kApart >> folded) & 1u) == 0;
+}
+
+// Whether a body's first name, followed by another name, makes a statement that needs all
+// its tokens: a heading, a block or group, END, ENTRY or a declaration.
+constexpr bool gathered_first_word(std::uint32_t folded) {
+  constexpr std::uint32_t kGathered = 1u << kwProc | 1u << kwProcedure | 1u << kwBegin |
+                                      1u << kwPackage | 1u << kwDo | 1u << kwSelect | 1u << kwEnd |
+                                      1u << kwEntry | 1u << kwDcl | 1u << kwDeclare;
+  return folded < 32 && ((kGathered >> folded) & 1u) != 0;
+}
+
+// Reads the n tokens of a statement so far (matched '(' hold their ')' in id, others 0) from
+// where s says on, as analyse_statement would read them; s tells what was found.
+Settled settle_early(const Token* tokens, std::uint32_t n, const NameTable& names, Settling& s);
+// Writes the references of the ranges of s (IF conditions, WHEN lists), numbered from order
+// on, which is left past them; the chains cover every spelling.
+void emit_ranges(const Token* t, const Settling& s, ReferenceChains& chains, std::uint32_t& order);
+// For a statement streamed after its n tokens t, with chains covering every spelling: writes
+// their references and its call as analyse_statement would, numbered on from
+// target.next_use, which is left past them; out tells the call.
+void start_stream(const Token* t, std::uint32_t n, const Settling& s, ReferenceTarget& target,
+                  StreamedStatement& out);
 
 }  // namespace zekra::program

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/word_scan.h"
+#include "program/statements.h"
 
 namespace zekra::program {
 
@@ -246,6 +247,28 @@ Scan string_end(const char* p, const char* e, char quote) {
 
 }  // namespace
 
+Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
+  const Token* const t = tokens_.data();
+  const Settled settled = settle_early(t, n, names_, settling_);
+  if (settled == Settled::kNotYet)
+    return settling_.phase == Settling::Phase::kCondition ? Mode::kThen : Mode::kDeciding;
+  if (settled == Settled::kGathered) return Mode::kGathering;
+  target_->chains->cover(names_.spelling_count());
+  start_stream(t, n, settling_, *target_, streamed_);
+  before_ = t[n - 1].op;
+  two_before_ = n > 1 ? t[n - 2].op : 0;
+  open_parens_.clear();
+  return Mode::kStreaming;
+}
+
+Tokenizer::Mode Tokenizer::then_at(std::size_t k) {
+  settling_.ranges.emplace_back(settling_.condition, static_cast<std::uint32_t>(k));
+  settling_.unit = static_cast<std::uint32_t>(k + 1);
+  settling_.phase = Settling::Phase::kUnit;
+  settling_.wake = static_cast<std::uint32_t>(k + 3);
+  return Mode::kDeciding;
+}
+
 int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   const char* p = piece.data();
   const char* const e = p + piece.size();
@@ -272,6 +295,61 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
     *out++ = t;
   };
   auto count = [&] { return static_cast<std::size_t>(out - base); };
+  // While a statement is streamed, its names go straight into the chains; the mode, the use
+  // order and the bytes of the two last tokens are kept in locals meanwhile.
+  Mode mode = mode_;
+  char before = before_;
+  char two_before = two_before_;
+  ReferenceChains* const chains = target_ != nullptr ? target_->chains : nullptr;
+  // The spellings the chains have room for at least (they only grow).
+  std::size_t covered = chains != nullptr ? chains->size() : 0;
+  std::uint32_t order = mode == Mode::kStreaming ? target_->next_use : 0;
+  auto keep = [&] {
+    count_ = count();
+    mode_ = mode;
+    before_ = before;
+    two_before_ = two_before;
+    if (mode == Mode::kStreaming) target_->next_use = order;
+  };
+  // After a token gathered while deciding: settles the statement if it can; once it is
+  // streamed, its tokens so far are done with.
+  auto decide = [&] {
+    mode = settle(static_cast<std::uint32_t>(count()));
+    if (mode == Mode::kStreaming) {
+      before = before_;
+      two_before = two_before_;
+      order = target_->next_use;
+      out = base;
+    }
+  };
+  auto add = [&](std::uint32_t id, int at) {
+    if (id >= covered) [[unlikely]] {
+      chains->cover(names_.spelling_count());
+      covered = chains->size();
+    }
+    chains->add(id, order++, at);
+  };
+  // Most units are settled here without settle(), from their first two tokens: name '=' (an
+  // assignment, the name a reference), or two names, the first a CALL (the second its
+  // callee), IF (the second begins its condition), a keyword of a statement gathered whole,
+  // or no keyword read apart (the second a reference). The statement is streamed from here
+  // on: its ranges before the unit are written first.
+  auto stream_here = [&] {
+    order = target_->next_use;
+    streamed_.first_use = order;
+    streamed_.call = false;
+    if (!settling_.ranges.empty()) [[unlikely]] {
+      chains->cover(names_.spelling_count());
+      emit_ranges(base, settling_, *chains, order);
+    }
+    mode = Mode::kStreaming;
+    out = base;
+  };
+  // A token that is no name, while streaming: only its byte is kept.
+  auto passed = [&](char op) {
+    two_before = before;
+    before = op;
+  };
   while (p < e) {
     const unsigned char c = byte(p);
     switch (kClass[c]) {
@@ -288,8 +366,56 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       }
       case kLetter: {
         const NameScan name = scan_name(p, e, readable);
-        push({p, static_cast<std::uint32_t>(name.size), line,
-              names_.intern_words(p, name.size, name.w0, name.w1), TokenKind::kName, 0});
+        const std::uint32_t id = names_.intern_words(p, name.size, name.w0, name.w1);
+        if (mode == Mode::kStreaming) {
+          if (before != '.' && (before != '>' || two_before != '-')) add(id, line);
+          passed(0);
+        } else {
+          push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
+          if (mode == Mode::kDeciding) {
+            if (count() == settling_.wake) {
+              const std::size_t u = settling_.unit;
+              const bool pair = settling_.phase == Settling::Phase::kUnit && count() == u + 2 &&
+                                base[u].kind == TokenKind::kName;
+              const std::uint32_t first = pair ? names_.folded_of(base[u].id) : kwElse;
+              if (!pair) {
+                decide();
+              } else if (first == kwCall) {
+                stream_here();
+                streamed_.call = true;
+                streamed_.callee = id;
+                streamed_.call_order = order++;
+                streamed_.call_line = base[u].line;
+                before = 0;
+                two_before = 0;
+              } else if (plain_first_word(first)) {
+                stream_here();
+                add(id, line);
+                before = 0;
+                two_before = 0;
+              } else if (first == kwIf) {
+                // No '(' is open where a unit begins, so THEN outside parentheses is a THEN
+                // while none is open.
+                settling_.phase = Settling::Phase::kCondition;
+                settling_.condition = static_cast<std::uint32_t>(u + 1);
+                mode = Mode::kThen;
+                if (names_.folded_of(id) == kwThen) mode = then_at(u + 1);
+              } else if (first == kwOn) {
+                // The second is a condition name; what follows it tells more.
+                settling_.phase = Settling::Phase::kOnList;
+                settling_.at = static_cast<std::uint32_t>(u + 1);
+                settling_.wake = static_cast<std::uint32_t>(u + 3);
+              } else if (gathered_first_word(first)) {
+                mode = Mode::kGathering;
+              } else {
+                decide();
+              }
+            }
+          } else if (mode == Mode::kThen && open_parens_.empty() &&
+                     names_.folded_of(id) == kwThen) {
+            mode = then_at(count() - 1);
+          }
+        }
         p += name.size;
         // A single space after a token is passed over here, without a turn of the loop.
         if (p < e && *p == ' ') ++p;
@@ -298,18 +424,28 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       case kDigit: {
         const char* s = p++;
         while (p < e && kNumberByte[byte(p)]) ++p;
-        push({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
+        if (mode == Mode::kStreaming) {
+          passed(0);
+        } else {
+          push({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
+          if (mode == Mode::kDeciding && count() == settling_.wake) decide();
+        }
         if (p < e && *p == ' ') ++p;
         break;
       }
       case kQuote: {
-        push({p, 1, line, 0, TokenKind::kString, 0});
+        if (mode == Mode::kStreaming) {
+          passed(0);
+        } else {
+          push({p, 1, line, 0, TokenKind::kString, 0});
+          if (mode == Mode::kDeciding && count() == settling_.wake) decide();
+        }
         const Scan s = string_end(p + 1, e, static_cast<char>(c));
         if (!s.end) {
           state_ = State::kString;
           quote_ = static_cast<char>(c);
           open_line_ = line;
-          count_ = count();
+          keep();
           return line + s.lines;
         }
         line += s.lines;
@@ -322,7 +458,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
           if (!s.end) {
             state_ = State::kComment;
             open_line_ = line;
-            count_ = count();
+            keep();
             return line + s.lines;
           }
           line += s.lines;
@@ -332,29 +468,68 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         [[fallthrough]];
       default:
         if (c == ';') {
-          count_ = count();
-          hand_over();
+          if (mode == Mode::kStreaming) {
+            target_->next_use = order;
+            hand_over_streamed();
+          } else {
+            count_ = count();
+            hand_over();
+          }
           out = base;
+          mode = mode_;
+        } else if (mode == Mode::kStreaming) {
+          passed(static_cast<char>(c));
         } else {
           if (c == '(') {
             open_parens_.push_back(static_cast<std::uint32_t>(count()));
           } else if (c == ')' && !open_parens_.empty()) {
-            base[open_parens_.back()].id = static_cast<std::uint32_t>(count());
+            const std::uint32_t open = open_parens_.back();
+            base[open].id = static_cast<std::uint32_t>(count());
             open_parens_.pop_back();
+            // The '(' waited for: read on once the token after this ')' has come.
+            if (mode == Mode::kDeciding && settling_.wake == 0 && open == settling_.paren)
+              settling_.wake = static_cast<std::uint32_t>(count() + 2);
           }
           push({p, 1, line, 0, TokenKind::kOperator, static_cast<char>(c)});
+          if (mode == Mode::kDeciding && count() == settling_.wake) {
+            const std::size_t u = settling_.unit;
+            const bool pair = settling_.phase == Settling::Phase::kUnit && count() == u + 2 &&
+                              base[u].kind == TokenKind::kName;
+            const bool argument = settling_.phase == Settling::Phase::kOnList &&
+                                  count() == settling_.at + 2 &&
+                                  base[settling_.at].kind == TokenKind::kName;
+            if ((pair || argument) && c == '(') {
+              // A subscripted label, an element assigned, a keyword and a list, or an ON's
+              // condition name and its argument: told once the ')' and the token after it
+              // have come.
+              settling_.wake = 0;
+              settling_.paren = static_cast<std::uint32_t>(count() - 1);
+            } else if (pair && c == '=') {
+              stream_here();
+              const char b = u > 0 ? base[u - 1].op : 0;
+              if (b != '.' && (b != '>' || (u > 1 ? base[u - 2].op : 0) != '-'))
+                add(base[u].id, base[u].line);
+              before = '=';
+              two_before = 0;
+            } else {
+              decide();
+            }
+          }
         }
         ++p;
         if (p < e && *p == ' ') ++p;
         break;
     }
   }
-  count_ = count();
+  keep();
   return line;
 }
 
 void Tokenizer::finish(std::vector<Diagnostic>& diagnostics) {
-  if (count_ != 0) hand_over();
+  if (mode_ == Mode::kStreaming)
+    hand_over_streamed();
+  else if (count_ != 0)
+    hand_over();
   if (state_ == State::kComment)
     diagnostics.push_back({-1, open_line_, "unterminated comment"});
   else if (state_ == State::kString)
