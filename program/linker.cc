@@ -301,6 +301,8 @@ void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& ba
     }
     return outer[n];
   };
+  // Most call sites are uses of the stream; function references of outer names add a few.
+  pending.reserve(src.use_count);
   UseReader reader(src);
   UseRecord u;
   while (reader.next(u)) {
