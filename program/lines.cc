@@ -33,8 +33,10 @@ const char* next_tab(const char* p, const char* e) {
 
 // The columns a line with tabs takes, trailing spaces not counted, and the characters of its
 // sequence columns (73 to 80) with tabs and missing ones as spaces; from tab to tab, since
-// the bytes between two tabs are a column each. first_tab is where its first tab is.
-int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequence)[8]) {
+// the bytes between two tabs are a column each. first_tab is where its first tab is, and
+// second_tab its next (npos for none).
+int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t second_tab,
+                    char (&sequence)[8]) {
   std::memset(sequence, ' ', sizeof sequence);
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
@@ -42,6 +44,8 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequenc
   const char* const e = p + n;
   // A tab is no space: trailing spaces end before it.
   const char* stop = p + first_tab;
+  const char* const after_first = second_tab == std::string_view::npos ? e : p + second_tab;
+  bool first = true;  // stop is the first tab
   int col = 1;
   while (true) {
     const int run = static_cast<int>(stop - p);
@@ -53,7 +57,8 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequenc
     if (stop == e) break;
     col = next_tab_column(col);
     p = stop + 1;
-    stop = next_tab(p, e);
+    stop = first ? after_first : next_tab(p, e);
+    first = false;
   }
   return col - 1;
 }
@@ -235,8 +240,8 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   bool carriage_control_only = true;
   bool carriage_control_seen = false;
   const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
-  // tab_at: where the line's first tab is, npos for none.
-  auto look_at = [&](std::string_view b, int line_no, std::size_t tab_at) {
+  // tab_at: where the line's first tab is, npos for none; second_at where its next one is.
+  auto look_at = [&](std::string_view b, int line_no, std::size_t tab_at, std::size_t second_at) {
     const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
@@ -258,7 +263,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     int width = 0;
     std::string_view columns;
     if (has_tab) {
-      width = width_with_tabs(b, tab_at, sequence);
+      width = width_with_tabs(b, tab_at, second_at, sequence);
       columns = std::string_view(sequence, sizeof sequence);
     } else {
       // A byte is a column.
@@ -302,8 +307,17 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
       ++line_no;
       const bool has_tab = tab < end;
-      const std::size_t tab_at = has_tab ? tab - line_begin : std::string_view::npos;
-      if (has_tab) tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
+      std::size_t tab_at = std::string_view::npos;
+      std::size_t second_at = std::string_view::npos;
+      if (has_tab) {
+        tab_at = tab - line_begin;
+        // The next tab: most often in a line after this one, so that it is found only once.
+        tab = static_cast<std::size_t>(next_tab(base + tab + 1, base + size) - base);
+        if (tab < end) {
+          second_at = tab - line_begin;
+          tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
+        }
+      }
       // Most lines are short, and once column 1 has nothing more to tell, that is all.
       const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       const std::size_t len = end - line_begin;
@@ -312,7 +326,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       if (len > static_cast<std::size_t>(kFixedRight) || (has_tab && len > 9) ||
           !(column1_known || len == 0 || base[line_begin] == ' ')) {
         const int misfits_before = misfits;
-        look_at(text.substr(line_begin, len), line_no, tab_at);
+        look_at(text.substr(line_begin, len), line_no, tab_at, second_at);
         // Once too many long lines do not fit for the fixed form even if every line still to
         // come were long and fitted, and column 1 tells no carriage control, the source is
         // free form; it does not matter what the rest holds. A long line takes 73 bytes, or
