@@ -63,8 +63,10 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
     if (n == 0) break;
     len += static_cast<std::size_t>(n);
     // A read of a regular file gives less than asked only at the end the file had then: once
-    // as much as its size at opening is read, a further read would only return nothing.
-    if (static_cast<std::size_t>(n) < asked && len >= size) break;
+    // as much as its size at opening is read, a further read would only return nothing. A
+    // file of no size (as the system's own files of text show themselves) is read until a
+    // read returns nothing, since its reads may stop short anywhere.
+    if (size > 0 && static_cast<std::size_t>(n) < asked && len >= size) break;
   }
   ::close(fd);
   buffer.set_size(len);

@@ -52,7 +52,7 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
     len += got;
     // A read of a file on disk gives less than asked only at the end the file had then: once
     // as much as its size at opening is read, a further read would only return nothing.
-    if (size_known && got < asked && len >= size) break;
+    if (size_known && size > 0 && got < asked && len >= size) break;
   }
   CloseHandle(h);
   buffer.set_size(len);
