@@ -109,18 +109,18 @@ SourceResults read_sources(const SourceList& list, const program::MarginsSetting
   read.results.resize(paths.size());
   read.analyses.resize(paths.size());
   // Each worker's buffer, reused from one of its sources to the next.
-  std::vector<std::string> buffers(workers.count());
+  std::vector<FileBuffer> buffers(workers.count());
   workers.share(paths.size(), [&](std::size_t i, std::size_t worker) {
-    std::string& bytes = buffers[worker];
+    FileBuffer& buffer = buffers[worker];
     SourceResult& r = read.results[i];
     r.reader = worker;
     const bool learn_id = list.ids_unknown && list.id_unknown[i];
-    r.read = read_whole_file(paths[i], bytes, r.reason, learn_id ? &r.id : nullptr);
+    r.read = read_whole_file(paths[i], buffer, r.reason, learn_id ? &r.id : nullptr);
     // A file that could not be opened still has an id, unless it is gone.
     if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
-    if (r.read) read.analyses[i] = program::read_source(bytes, margins, r.diagnostics);
+    if (r.read) read.analyses[i] = program::read_source(buffer.bytes(), margins, r.diagnostics);
     // A large source should not keep its memory while the rest are read.
-    if (bytes.capacity() > (std::size_t{1} << 24)) std::string().swap(bytes);
+    if (buffer.capacity() > (std::size_t{1} << 24)) buffer.release();
   });
   return read;
 }

@@ -611,20 +611,20 @@ TEST_F(FilesTest, WholeFileReadsIntoAReusedBuffer) {
     std::size_t size;  // its size
   } cases[] = {{"big", 100000}, {"small", 10}, {"empty", 0},   {"middle", 70000},
                {"", 0},         {"tiny", 5},   {"big", 100000}};
-  std::string buffer;
+  FileBuffer buffer;
   for (const auto& c : cases) {
     std::string want;
     for (std::size_t i = 0; i < c.size; ++i) want += static_cast<char>('a' + (i * 7 + c.size) % 26);
     std::string reason;
     if (*c.name == '\0') {
       EXPECT_FALSE(read_whole_file(path("missing"), buffer, reason));
-      EXPECT_TRUE(buffer.empty());
+      EXPECT_TRUE(buffer.bytes().empty());
       EXPECT_FALSE(reason.empty());
       continue;
     }
     put(c.name, want);
     ASSERT_TRUE(read_whole_file(path(c.name), buffer, reason)) << c.name << ": " << reason;
-    EXPECT_EQ(buffer, want) << c.name;
+    EXPECT_EQ(buffer.bytes(), want) << c.name;
   }
 }
 

@@ -2,17 +2,58 @@
 // only what its analysis gives.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_id.h"
 
 namespace zekra {
 
-// Replaces bytes with the whole content of the regular file at path. False, with the
-// system's reason (or "not a regular file") in reason, when it cannot be read. With id, the
-// identity of the regular file opened goes there (it is left alone when none was opened).
-bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason,
+// Memory for reading files one after another: it is kept from one file to the next and
+// never filled with anything before a read writes it.
+class FileBuffer {
+ public:
+  // The bytes of the file read last (empty after a failed read).
+  std::string_view bytes() const { return std::string_view(data_.get(), size_); }
+  std::size_t capacity() const { return capacity_; }
+  // Room for at least n bytes; what the buffer held is lost.
+  void make_room(std::size_t n) {
+    size_ = 0;
+    if (n <= capacity_) return;
+    data_.reset();  // the old bytes go before the new ones are taken
+    data_.reset(new char[n]);
+    capacity_ = n;
+  }
+  // Twice the room, the first n bytes kept.
+  void grow(std::size_t n) {
+    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+    std::memcpy(bigger.get(), data_.get(), n);
+    data_ = std::move(bigger);
+    capacity_ *= 2;
+  }
+  char* data() { return data_.get(); }
+  void set_size(std::size_t n) { size_ = n; }
+  // Gives the memory back.
+  void release() {
+    data_.reset();
+    capacity_ = 0;
+    size_ = 0;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;  // capacity_ bytes, of which the first size_ are the file's
+  std::size_t capacity_ = 0;      // bytes at data_
+  std::size_t size_ = 0;          // bytes of the file read last
+};
+
+// Replaces the buffer's bytes with the whole content of the regular file at path. False, with
+// the system's reason (or "not a regular file") in reason, when it cannot be read. With id,
+// the identity of the regular file opened goes there (it is left alone when none was opened).
+bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& reason,
                      FileId* id = nullptr);
 
 }  // namespace zekra

@@ -12,53 +12,64 @@
 
 namespace zekra {
 
-bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason, FileId* id) {
-  // The buffer keeps its size from the last file until the read: growing a string fills the
-  // new bytes with zeros, which the read would overwrite anyway.
+bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& reason, FileId* id) {
+  buffer.set_size(0);
   const int fd = ::open(os_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
-    bytes.clear();
     return false;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     reason = std::strerror(errno);
     ::close(fd);
-    bytes.clear();
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
     reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     ::close(fd);
-    bytes.clear();
     return false;
   }
   if (id) *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  fcntl(fd, F_SETFL, 0);
+  // A regular file is read without blocking as well: the flag is cleared only should the
+  // system refuse a read for it.
+  bool blocking = false;
+  const auto size = static_cast<std::size_t>(st.st_size);
   // One byte more than the size, so that a file that grew is still read to its end.
-  std::size_t cap = static_cast<std::size_t>(st.st_size) + 1;
-  if (bytes.size() < cap) bytes.resize(cap);
-  cap = bytes.size();
+  buffer.make_room(size + 1);
+  char* data = buffer.data();
+  std::size_t cap = buffer.capacity();
   std::size_t len = 0;
   for (;;) {
     if (len == cap) {
-      cap *= 2;
-      bytes.resize(cap);
+      buffer.grow(len);
+      data = buffer.data();
+      cap = buffer.capacity();
     }
-    const ssize_t n = ::read(fd, bytes.data() + len, cap - len);
+    const std::size_t asked = cap - len;
+    const ssize_t n = ::read(fd, data + len, asked);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = std::strerror(errno);
+      const int error = errno;
+      if (error == EINTR) continue;
+      if ((error == EAGAIN || error == EWOULDBLOCK) && !blocking) {
+        blocking = true;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
+      }
+      reason = std::strerror(error);
       ::close(fd);
-      bytes.clear();
       return false;
     }
     if (n == 0) break;
     len += static_cast<std::size_t>(n);
+    // A read of a regular file gives less than asked only at the end the file had then: once
+    // as much as its size at opening is read, a further read would only return nothing. A
+    // file of no size (as the system's own files of text show themselves) is read until a
+    // read returns nothing, since its reads may stop short anywhere.
+    if (size > 0 && static_cast<std::size_t>(n) < asked && len >= size) break;
   }
   ::close(fd);
-  bytes.resize(len);
+  buffer.set_size(len);
   return true;
 }
 

@@ -7,52 +7,55 @@
 
 namespace zekra {
 
-bool read_whole_file(std::string_view path, std::string& bytes, std::string& reason, FileId* id) {
-  // The buffer keeps its size from the last file until the read: growing a string fills the
-  // new bytes with zeros, which the read would overwrite anyway.
+bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& reason, FileId* id) {
+  buffer.set_size(0);
   const std::string p(path);
   const HANDLE h =
       CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     reason = system_reason(GetLastError());
-    bytes.clear();
     return false;
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     reason = "not a regular file";
-    bytes.clear();
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (id && GetFileInformationByHandle(h, &info))
     *id = {info.dwVolumeSerialNumber,
            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  LARGE_INTEGER size;
-  std::size_t cap = GetFileSizeEx(h, &size) ? static_cast<std::size_t>(size.QuadPart) + 1 : 1 << 16;
-  if (bytes.size() < cap) bytes.resize(cap);
-  cap = bytes.size();
+  LARGE_INTEGER size_at_open;
+  const bool size_known = GetFileSizeEx(h, &size_at_open) != 0;
+  const std::size_t size = size_known ? static_cast<std::size_t>(size_at_open.QuadPart) : 0;
+  // One byte more than the size, so that a file that grew is still read to its end.
+  buffer.make_room(size_known ? size + 1 : std::size_t{1} << 16);
+  char* data = buffer.data();
+  std::size_t cap = buffer.capacity();
   std::size_t len = 0;
   for (;;) {
     if (len == cap) {
-      cap *= 2;
-      bytes.resize(cap);
+      buffer.grow(len);
+      data = buffer.data();
+      cap = buffer.capacity();
     }
     const std::size_t want = cap - len;
+    const DWORD asked = want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want);
     DWORD got = 0;
-    if (!ReadFile(h, bytes.data() + len, want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want),
-                  &got, nullptr)) {
+    if (!ReadFile(h, data + len, asked, &got, nullptr)) {
       reason = system_reason(GetLastError());
       CloseHandle(h);
-      bytes.clear();
       return false;
     }
     if (got == 0) break;
     len += got;
+    // A read of a file on disk gives less than asked only at the end the file had then: once
+    // as much as its size at opening is read, a further read would only return nothing.
+    if (size_known && size > 0 && got < asked && len >= size) break;
   }
   CloseHandle(h);
-  bytes.resize(len);
+  buffer.set_size(len);
   return true;
 }
 

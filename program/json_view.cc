@@ -3,6 +3,7 @@
 // byte that is not part of a well-formed sequence replaced by U+FFFD.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,34 +110,72 @@ const char* boolean(bool b) {
   return b ? "true" : "false";
 }
 
+// JSON text of a bounded size, made in place and then appended at once: fixed texts and at
+// most kNumbers numbers, kTextBytes bytes of text in all.
+class ShortText {
+ public:
+  static constexpr std::size_t kNumbers = 4;     // numbers it may hold
+  static constexpr std::size_t kTextBytes = 96;  // bytes of fixed text it may hold
+
+  ShortText& operator<<(std::string_view s) {
+    std::memcpy(end_, s.data(), s.size());
+    end_ += s.size();
+    return *this;
+  }
+  ShortText& operator<<(long long v) {
+    end_ = std::to_chars(end_, end_ + kNumberBytes, v).ptr;
+    return *this;
+  }
+  std::string_view text() const {
+    return std::string_view(bytes_, static_cast<std::size_t>(end_ - bytes_));
+  }
+
+ private:
+  static constexpr std::size_t kNumberBytes = 20;  // the longest long long in decimal
+  char bytes_[kTextBytes + kNumbers * kNumberBytes];
+  char* end_ = bytes_;
+};
+
 void node(JsonText& j, const Node& n, std::size_t index) {
-  j << "{\"id\": " << static_cast<long long>(index) + 1 << ", \"name\": ";
+  {
+    ShortText t;
+    t << "{\"id\": " << static_cast<long long>(index) + 1 << ", \"name\": ";
+    j << t.text();
+  }
   j.string(n.name);
   if (n.kind == NodeKind::kExternal) {
     j << ", \"kind\": \"external\"}";
     return;
   }
-  j << ", \"kind\": \"procedure\", \"source\": " << static_cast<long long>(n.source)
-    << ", \"line\": " << static_cast<long long>(n.line) << ", \"parent\": ";
-  if (n.parent < 0) {
-    j << "null";
-  } else {
-    j << static_cast<long long>(n.parent) + 1;
+  {
+    ShortText t;
+    t << ", \"kind\": \"procedure\", \"source\": " << static_cast<long long>(n.source)
+      << ", \"line\": " << static_cast<long long>(n.line) << ", \"parent\": ";
+    if (n.parent < 0) {
+      t << "null";
+    } else {
+      t << static_cast<long long>(n.parent) + 1;
+    }
+    t << ", \"entries\": [";
+    j << t.text();
   }
-  j << ", \"entries\": [";
   for (std::size_t e = 0; e < n.entries.size(); ++e) {
     if (e) j << ", ";
     j.string(n.entries[e]);
   }
-  j << "], \"main\": " << boolean(n.main) << ", \"implicit\": " << boolean(n.implicit) << "}";
+  ShortText t;
+  t << "], \"main\": " << boolean(n.main) << ", \"implicit\": " << boolean(n.implicit) << "}";
+  j << t.text();
 }
 
 void call(JsonText& j, const CallSite& c) {
-  j << "{\"from\": " << static_cast<long long>(c.from) + 1
+  ShortText t;
+  t << "{\"from\": " << static_cast<long long>(c.from) + 1
     << ", \"to\": " << static_cast<long long>(c.to) + 1
     << ", \"source\": " << static_cast<long long>(c.source)
     << ", \"line\": " << static_cast<long long>(c.line) << ", \"kind\": \""
     << (c.kind == CallKind::kCall ? "call" : "function") << "\"}";
+  j << t.text();
 }
 
 void source(JsonText& j, const Source& s) {
@@ -198,11 +237,12 @@ void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* sh
       first = false;
     }
     out.put(t);
-    std::string().swap(text);
   };
   if (!for_each || pieces < 2) {
+    // One piece after another in the same memory.
     std::string text;
     for (std::size_t k = 0; k < pieces; ++k) {
+      text.clear();
       format_piece(text, k, count, shown_ones, element);
       put(text);
     }
@@ -212,7 +252,10 @@ void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* sh
   InOrder written(pieces);
   for_each(pieces, [&](std::size_t k) {
     format_piece(text[k], k, count, shown_ones, element);
-    written.done(k, [&](std::size_t at) { put(text[at]); });
+    written.done(k, [&](std::size_t at) {
+      put(text[at]);
+      std::string().swap(text[at]);
+    });
   });
 }
 

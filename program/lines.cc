@@ -33,16 +33,21 @@ const char* next_tab(const char* p, const char* e) {
 
 // The columns a line with tabs takes, trailing spaces not counted, and the characters of its
 // sequence columns (73 to 80) with tabs and missing ones as spaces; from tab to tab, since
-// the bytes between two tabs are a column each.
-int width_with_tabs(std::string_view line, char (&sequence)[8]) {
+// the bytes between two tabs are a column each. first_tab is where its first tab is, and
+// second_tab its next (npos for none).
+int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t second_tab,
+                    char (&sequence)[8]) {
   std::memset(sequence, ' ', sizeof sequence);
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
   const char* p = line.data();
   const char* const e = p + n;
+  // A tab is no space: trailing spaces end before it.
+  const char* stop = p + first_tab;
+  const char* const after_first = second_tab == std::string_view::npos ? e : p + second_tab;
+  bool first = true;  // stop is the first tab
   int col = 1;
   while (true) {
-    const char* const stop = next_tab(p, e);
     const int run = static_cast<int>(stop - p);
     // Columns col .. col + run - 1; those from 73 to 80 are kept.
     const int from = std::max(col, kFixedRight + 1);
@@ -52,6 +57,8 @@ int width_with_tabs(std::string_view line, char (&sequence)[8]) {
     if (stop == e) break;
     col = next_tab_column(col);
     p = stop + 1;
+    stop = first ? after_first : next_tab(p, e);
+    first = false;
   }
   return col - 1;
 }
@@ -155,15 +162,17 @@ std::string_view text_within(std::string_view line, Margins m) {
   const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (std::memchr(data, '\t', limit < size ? limit : size) == nullptr)
-    return untabbed_text_within(line, m);
+  const void* const first_tab = std::memchr(data, '\t', limit < size ? limit : size);
+  if (first_tab == nullptr) return untabbed_text_within(line, m);
+  // The tab that ends the run from i (the end of the line for none).
+  const char* tab = static_cast<const char*>(first_tab);
   // From tab to tab: begin is the first byte in a column from the left margin on, end the
   // first byte in a column past the right one.
   std::size_t begin = size;
   std::size_t end = size;
   int col = 1;
   for (std::size_t i = 0; i < size;) {
-    const auto run = static_cast<std::size_t>(next_tab(data + i, data + size) - (data + i));
+    const auto run = static_cast<std::size_t>(tab - (data + i));
     // Bytes i .. i + run - 1, in columns col .. col + run - 1.
     std::size_t past = run;
     if (m.right != 0 && col + static_cast<std::int64_t>(run) - 1 > m.right)
@@ -185,6 +194,7 @@ std::string_view text_within(std::string_view line, Margins m) {
     if (col >= m.left && begin == size) begin = i;
     col = next_tab_column(col);
     ++i;
+    tab = next_tab(data + i, data + size);
   }
   if (begin >= end) return {};
   return line.substr(begin, end - begin);
@@ -230,7 +240,9 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   bool carriage_control_only = true;
   bool carriage_control_seen = false;
   const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
-  auto look_at = [&](std::string_view b, int line_no, bool has_tab) {
+  // tab_at: where the line's first tab is, npos for none; second_at where its next one is.
+  auto look_at = [&](std::string_view b, int line_no, std::size_t tab_at, std::size_t second_at) {
+    const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
       const char c = b[0];
@@ -251,7 +263,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     int width = 0;
     std::string_view columns;
     if (has_tab) {
-      width = width_with_tabs(b, sequence);
+      width = width_with_tabs(b, tab_at, second_at, sequence);
       columns = std::string_view(sequence, sizeof sequence);
     } else {
       // A byte is a column.
@@ -295,7 +307,17 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
       ++line_no;
       const bool has_tab = tab < end;
-      if (has_tab) tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
+      std::size_t tab_at = std::string_view::npos;
+      std::size_t second_at = std::string_view::npos;
+      if (has_tab) {
+        tab_at = tab - line_begin;
+        // The next tab: most often in a line after this one, so that it is found only once.
+        tab = static_cast<std::size_t>(next_tab(base + tab + 1, base + size) - base);
+        if (tab < end) {
+          second_at = tab - line_begin;
+          tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
+        }
+      }
       // Most lines are short, and once column 1 has nothing more to tell, that is all.
       const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       const std::size_t len = end - line_begin;
@@ -304,7 +326,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       if (len > static_cast<std::size_t>(kFixedRight) || (has_tab && len > 9) ||
           !(column1_known || len == 0 || base[line_begin] == ' ')) {
         const int misfits_before = misfits;
-        look_at(text.substr(line_begin, len), line_no, has_tab);
+        look_at(text.substr(line_begin, len), line_no, tab_at, second_at);
         // Once too many long lines do not fit for the fixed form even if every line still to
         // come were long and fitted, and column 1 tells no carriage control, the source is
         // free form; it does not matter what the rest holds. A long line takes 73 bytes, or

@@ -3,6 +3,7 @@
 #include "program/linker.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -41,10 +42,24 @@ std::uint32_t name_hash(std::string_view name) {
     p += 8;
     n -= 8;
   }
+  // The last bytes: read as whole words that may overlap bytes already taken (the length is
+  // in the hash), never a byte outside the name.
   std::uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) & 0xDF) << (8 * i);
-  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  if (n > 0 && name.size() >= 8) {
+    std::memcpy(&w, name.data() + name.size() - 8, 8);
+    const unsigned drop = static_cast<unsigned>(8 - n) * 8;  // bytes taken before
+    w = std::endian::native == std::endian::little ? w >> drop : w << drop;
+  } else if (n >= 4) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    w = a | static_cast<std::uint64_t>(b) << 32;
+  } else if (n > 0) {
+    w = static_cast<unsigned char>(p[0]) | static_cast<std::uint64_t>(p[n / 2] & 0xFF) << 8 |
+        static_cast<std::uint64_t>(p[n - 1] & 0xFF) << 16;
+  }
+  h = (h ^ (w & ~kCaseBits)) * 0xFF51AFD7ED558CCDull;
   return static_cast<std::uint32_t>(h >> 32);
 }
 
@@ -286,6 +301,8 @@ void link_source(const FoldedMap<OuterName>& program, const std::vector<int>& ba
     }
     return outer[n];
   };
+  // Most call sites are uses of the stream; function references of outer names add a few.
+  pending.reserve(src.use_count);
   UseReader reader(src);
   UseRecord u;
   while (reader.next(u)) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/names.h"
 #include "program/program_test_util.h"
 
 namespace zekra::program {
@@ -85,6 +86,26 @@ TEST(Link, OuterNamesAcrossSources) {
        "MAIN MAIN",
        ""},
   });
+}
+
+// A call reaches the procedure of its name written in the other case, whatever the name's
+// length (its last bytes are looked up a different way for each length below eight and
+// for the bytes past each eighth).
+TEST(Link, NamesOfEveryLengthInEitherCase) {
+  const std::string letters = "aBcDeFgHiJkLmNoPqRsTuVwXyZ_$#@";
+  for (std::size_t len = 1; len <= 20; ++len) {
+    const std::string name = letters.substr(0, len);
+    const std::string other = fold(name);
+    // The name with its last byte changed is no outer name.
+    std::string near = name;
+    near.back() = fold_byte(near.back()) == 'Q' ? 'W' : 'Q';
+    const Model m =
+        link_sources({{"a.pli", "A0: PROC; CALL " + other + "; CALL " + near + "; END;"},
+                      {"b.pli", name + ": PROC; END;"}});
+    ASSERT_EQ(m.calls.size(), 2u) << name;
+    EXPECT_EQ(m.nodes[static_cast<std::size_t>(m.calls[0].to)].kind, NodeKind::kProcedure) << name;
+    EXPECT_EQ(m.nodes[static_cast<std::size_t>(m.calls[1].to)].kind, NodeKind::kExternal) << name;
+  }
 }
 
 TEST(Link, NamesDeclaredEntry) {

@@ -2,8 +2,11 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zekra::program {
 
@@ -105,21 +108,118 @@ std::uint64_t hash_text(std::string_view text) {
   return name_hash(name_words(text.data(), text.size()), text.size(), rest);
 }
 
+// Clears every used slot of an open-addressing table, given the hash of every entry: from
+// each entry's first slot on up to a free one. An entry's slot is reached from its first
+// slot over used slots only, so no used slot is left, without passing over the free ones.
+template <typename Slot, typename Used>
+void clear_slots(std::vector<Slot>& slots, const std::vector<std::uint64_t>& hashes, Used used) {
+  // Where most slots are used, clearing them all at once is the cheaper.
+  if (hashes.size() * 4 >= slots.size()) {
+    std::fill(slots.begin(), slots.end(), Slot{});
+    return;
+  }
+  const std::size_t mask = slots.size() - 1;
+  for (const std::uint64_t hash : hashes)
+    for (std::size_t at = hash & mask; used(slots[at]); at = (at + 1) & mask) slots[at] = Slot{};
+}
+
 }  // namespace
 
+// A table's memory that its thread keeps for the next table it makes: emptied, the keywords
+// in.
+struct NameTable::Spare {
+  bool held = false;                         // the members below are ready for a table
+  std::vector<std::string_view> texts;       // a table's texts_, empty
+  std::vector<std::uint32_t> folded;         // its folded_, empty
+  std::vector<std::uint64_t> hashes;         // its hashes_, empty
+  std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
+  std::string folded_bytes;                  // its folded_bytes_: the keywords
+  std::vector<std::uint32_t> folded_ends;    // its folded_ends_: the keywords'
+  std::vector<std::uint64_t> folded_hashes;  // its folded_hashes_: the keywords'
+  std::vector<std::uint32_t> folded_slots;   // its folded_slots_: the keywords'
+  std::string scratch;                       // its scratch_
+};
+
+namespace {
+// The most slots of a table kept: the memory of one large source is not held while the
+// others are read.
+constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
+}  // namespace
+
+NameTable::Spare& NameTable::spare() {
+  thread_local Spare kept;
+  return kept;
+}
+
 NameTable::NameTable() {
+  Spare& spare = NameTable::spare();
+  if (spare.held) {
+    spare.held = false;
+    texts_.swap(spare.texts);
+    folded_.swap(spare.folded);
+    hashes_.swap(spare.hashes);
+    spelling_slots_.swap(spare.spelling_slots);
+    slot_mask_ = spelling_slots_.size() - 1;
+    folded_bytes_.swap(spare.folded_bytes);
+    folded_ends_.swap(spare.folded_ends);
+    folded_hashes_.swap(spare.folded_hashes);
+    folded_slots_.swap(spare.folded_slots);
+    scratch_.swap(spare.scratch);
+    return;
+  }
   spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
   slot_mask_ = kInitialSlots - 1;
   folded_slots_.assign(kInitialSlots, 0);
-  for (const char* k : kKeywordTexts) {
-    const std::string_view text(k);
-    intern_folded(text, hash_text(text));
-  }
+  add_keywords();
+}
+
+NameTable::~NameTable() {
+  Spare& spare = NameTable::spare();
+  // A table of this thread that ended before this one is kept already, or this one is too
+  // large to keep.
+  if (spare.held || spelling_slots_.size() > kKeptSlots || folded_slots_.size() > kKeptSlots)
+    return;
+  empty();
+  spare.texts.swap(texts_);
+  spare.folded.swap(folded_);
+  spare.hashes.swap(hashes_);
+  spare.spelling_slots.swap(spelling_slots_);
+  spare.folded_bytes.swap(folded_bytes_);
+  spare.folded_ends.swap(folded_ends_);
+  spare.folded_hashes.swap(folded_hashes_);
+  spare.folded_slots.swap(folded_slots_);
+  spare.scratch.swap(scratch_);
+  spare.held = true;
+}
+
+void NameTable::add_keywords() {
+  struct Hashes {
+    std::uint64_t of[kKeywordCount];  // per keyword
+  };
+  static const Hashes hashes = [] {
+    Hashes h{};
+    for (std::size_t k = 0; k < kKeywordCount; ++k) h.of[k] = hash_text(kKeywordTexts[k]);
+    return h;
+  }();
+  for (std::size_t k = 0; k < kKeywordCount; ++k) intern_folded(kKeywordTexts[k], hashes.of[k]);
+}
+
+// Back to a new table's content, the memory kept: no spellings, only the keywords' folded
+// names.
+void NameTable::empty() {
+  clear_slots(spelling_slots_, hashes_, [](const SpellingSlot& s) { return s.id != 0; });
+  texts_.clear();
+  folded_.clear();
+  hashes_.clear();
+  clear_slots(folded_slots_, folded_hashes_, [](std::uint32_t s) { return s != 0; });
+  folded_bytes_.clear();
+  folded_ends_.clear();
+  folded_hashes_.clear();
+  add_keywords();
 }
 
 void NameTable::grow(std::vector<std::uint32_t>& slots, std::size_t count,
                      const std::vector<std::uint64_t>& hashes) {
-  if ((count + 1) * 2 <= slots.size()) return;
   std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
   const std::size_t mask = bigger.size() - 1;
   for (std::size_t id = 0; id < count; ++id) {
@@ -142,12 +242,12 @@ std::uint32_t NameTable::intern_folded(std::string_view folded, std::uint64_t ha
   folded_ends_.push_back(static_cast<std::uint32_t>(folded_bytes_.size()));
   folded_hashes_.push_back(hash);
   folded_slots_[at] = id + 1;
-  grow(folded_slots_, folded_ends_.size(), folded_hashes_);
+  if ((folded_ends_.size() + 1) * 2 > folded_slots_.size())
+    grow(folded_slots_, folded_ends_.size(), folded_hashes_);
   return id;
 }
 
 void NameTable::grow_spellings() {
-  if ((texts_.size() + 1) * 2 <= spelling_slots_.size()) return;
   std::vector<SpellingSlot> bigger(spelling_slots_.size() * 2, SpellingSlot{0, 0, 0, 0});
   const std::size_t mask = bigger.size() - 1;
   for (const SpellingSlot& slot : spelling_slots_) {
@@ -203,7 +303,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, std::uint64_
   folded_.push_back(folded);
   hashes_.push_back(hash);
   spelling_slots_[at] = {w.w0, w.w1, static_cast<std::uint32_t>(n), id + 1};
-  grow_spellings();
+  if ((texts_.size() + 1) * 2 > spelling_slots_.size()) grow_spellings();
   return id;
 }
 

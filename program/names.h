@@ -72,10 +72,15 @@ inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 
 std::uint64_t rest_hash(const char* p, std::size_t n);
 
 // Spellings (exact bytes) and folded names of one source. Spellings are views into the
-// source's bytes, which must outlive the table.
+// source's bytes, which must outlive the table. A thread keeps the memory of the last table
+// it ended for the next one it makes, emptied, so that a source's table starts with room and
+// with the keywords in.
 class NameTable {
  public:
   NameTable();
+  ~NameTable();
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
 
   // The number of this spelling, added when new.
   std::uint32_t intern(std::string_view spelling);
@@ -115,6 +120,10 @@ class NameTable {
   static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
                    const std::vector<std::uint64_t>& hashes);
   void grow_spellings();
+  void add_keywords();
+  void empty();
+  struct Spare;
+  static Spare& spare();
 
   std::vector<std::string_view> texts_;       // by spelling number: the bytes as written
   std::vector<std::uint32_t> folded_;         // by spelling number: its folded name's number

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,47 @@ TEST(NameTable, KeywordsAtTheirNumbersAndManyNamesAfterGrowth) {
     EXPECT_EQ(names.spelling(ids[i]), texts[i]);
   }
   EXPECT_EQ(names.folded_of(names.intern("PROC")), kwProc);
+}
+
+// A thread's tables one after another take over the memory of the one before: each must
+// still start with no spellings and only the keywords, whatever size the one before grew to
+// and however full it was (a slot left over would give a number of the old table).
+TEST(NameTable, EachTableOfAThreadStartsEmpty) {
+  const struct {
+    std::size_t size;  // new names
+    bool again;        // then every name of the table before, again
+  } rounds[] = {{5000, false}, {700, false},   {10, true}, {0, true},
+                {3, false},    {40000, false}, {1, true}};
+  std::vector<std::string> last;  // the names of the table before, in order
+  for (std::size_t round = 0; round < std::size(rounds); ++round) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < rounds[round].size; ++i)
+      texts.push_back("r" + std::to_string(round) + "_" + std::to_string(i * 7919));
+    if (rounds[round].again) texts.insert(texts.end(), last.begin(), last.end());
+    NameTable names;
+    EXPECT_EQ(names.spelling_count(), 0u) << round;
+    EXPECT_EQ(names.folded_count(), std::size_t{kKeywordCount}) << round;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(names.intern(texts[i]), i) << round << " " << texts[i];
+      EXPECT_EQ(names.spelling(static_cast<std::uint32_t>(i)), texts[i]);
+    }
+    EXPECT_EQ(names.folded_count(), kKeywordCount + texts.size()) << round;
+    EXPECT_EQ(names.folded_of(names.intern("Begin")), kwBegin) << round;
+    EXPECT_EQ(names.folded_text(kwProcess), "PROCESS") << round;
+    last = std::move(texts);
+  }
+  // Two tables alive at once, each ending in turn.
+  for (int round = 0; round < 2; ++round) {
+    auto first = std::make_unique<NameTable>();
+    NameTable second;
+    EXPECT_EQ(first->intern("a"), 0u);
+    EXPECT_EQ(second.intern("b"), 0u);
+    EXPECT_EQ(second.intern("a"), 1u);
+    first.reset();
+    NameTable third;
+    EXPECT_EQ(third.intern("b"), 0u);
+    EXPECT_EQ(third.folded_of(third.intern("else")), kwElse);
+  }
 }
 
 }  // namespace

@@ -72,15 +72,19 @@ class PackedStrings {
   static constexpr std::size_t kNarrowMax = 0xFFFFFFFFu;  // the last end that 4 bytes hold
   std::size_t end_of(std::size_t i) const { return wide_ ? wide_ends_[i] : ends_[i]; }
   void add_end(std::size_t end) {
-    if (!wide_ && end > kNarrowMax) {
+    if (!wide_ && end <= kNarrowMax) {
+      ends_.push_back(static_cast<std::uint32_t>(end));
+      return;
+    }
+    add_wide_end(end);
+  }
+  void add_wide_end(std::size_t end) {
+    if (!wide_) {
       wide_ends_.assign(ends_.begin(), ends_.end());
       std::vector<std::uint32_t>().swap(ends_);
       wide_ = true;
     }
-    if (wide_)
-      wide_ends_.push_back(end);
-    else
-      ends_.push_back(static_cast<std::uint32_t>(end));
+    wide_ends_.push_back(end);
   }
   std::string bytes_;                   // every string, one after another
   std::vector<std::uint32_t> ends_;     // where each ends in bytes_, while they fit
