@@ -77,6 +77,21 @@ class FilesTest : public ::testing::Test {
   }
   static constexpr time_t kOldTime = 1000000000;  // 2001
 
+  // Runs check in a child process, as the unprivileged user 65534 when this runs as the
+  // superuser: 0 when it held, 1 when not, 2 when there is no such user to run it as.
+  static int in_unprivileged_child(const std::function<bool()>& check) {
+    const bool as_root = geteuid() == 0;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
   fs::path dir_;
   mode_t mask_ = 0;
 };
@@ -122,18 +137,12 @@ TEST_F(FilesTest, SourceWithoutPermission) {
   // Permissions do not stop the superuser: the open is tried by an unprivileged child.
   const std::string p = path("SECRET.PLI");
   fs::permissions(dir_, fs::perms::all, fs::perm_options::add);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  const int result = in_unprivileged_child([&] {
     SourceFile f;
-    _exit(status_of(f, p) == "37" ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to try the open as";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return status_of(f, p) == "37";
+  });
+  if (result == 2) GTEST_SKIP() << "no unprivileged user to try the open as";
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(FilesTest, SourceReadsEveryByteThroughABackslashPath) {
@@ -417,20 +426,13 @@ TEST_F(FilesTest, UnreadableUnchangedReportIsReplaced) {
     ASSERT_EQ(chown(path("U/A.ZKT").c_str(), 65534, 65534), 0);
   }
   const std::string p = path("U/A.ZKT");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  const int result = in_unprivileged_child([&] {
     umask(0466);
     auto r = std::make_unique<ReportFile>();
-    const bool ok = r->create(p) && r->write(bytes.data(), bytes.size()) && r->close();
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write the report as";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return r->create(p) && r->write(bytes.data(), bytes.size()) && r->close();
+  });
+  if (result == 2) GTEST_SKIP() << "no unprivileged user to write the report as";
+  EXPECT_EQ(result, 0);
   EXPECT_NE(lstat_of("U/A.ZKT").st_ino, ino);
   fs::permissions(dir_ / "U" / "A.ZKT", fs::perms::owner_read, fs::perm_options::add);
   EXPECT_EQ(get("U/A.ZKT"), bytes);
@@ -457,10 +459,7 @@ TEST_F(FilesTest, EachDirectoryIsAskedWhetherItTakesFiles) {
                   fs::perm_options::remove);
   const std::string w = path("W/A.ZKT");
   const std::string r = path("R/A.ZKT");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  const int result = in_unprivileged_child([&] {
     umask(022);
     auto f = std::make_unique<ReportFile>();
     auto write = [&](const std::string& p) {
@@ -469,13 +468,10 @@ TEST_F(FilesTest, EachDirectoryIsAskedWhetherItTakesFiles) {
     const bool kept = write(w);
     const bool refused = !write(r);
     const bool kept_again = write(w);
-    _exit(kept && refused && kept_again ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write the reports as";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return kept && refused && kept_again;
+  });
+  if (result == 2) GTEST_SKIP() << "no unprivileged user to write the reports as";
+  EXPECT_EQ(result, 0);
   fs::permissions(dir_ / "R", fs::perms::owner_write, fs::perm_options::add);
 }
 

@@ -303,7 +303,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   ReferenceChains* const chains = target_ != nullptr ? target_->chains : nullptr;
   // The spellings the chains have room for at least (they only grow).
   std::size_t covered = chains != nullptr ? chains->size() : 0;
-  std::uint32_t order = mode == Mode::kStreaming ? target_->next_use : 0;
+  std::uint32_t order = mode == Mode::kStreaming && target_ != nullptr ? target_->next_use : 0;
   auto keep = [&] {
     count_ = count();
     mode_ = mode;
