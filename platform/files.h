@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "io/byte_io.h"
@@ -31,10 +32,14 @@ class SourceFile final : public ByteSource {
   bool is_same_file(std::string_view path, const FileInfo& there) const;
 
  private:
-  int fd_ = -1;                    // the open file, -1 when none
-  bool has_id_ = false;            // id_ is known
-  FileId id_{};                    // which file on disk it is
-  char path_[kPathCapacity] = {};  // the path it was opened by, NUL-ended
+  int fd_ = -1;                     // the open file, -1 when none
+  std::uint64_t size_at_open_ = 0;  // its size when it was opened
+  std::uint64_t read_so_far_ = 0;   // bytes read from it
+  bool at_end_ = false;             // a short read reached its size at opening: read no more
+  bool blocking_ = false;           // reads were refused without blocking, and now block
+  bool has_id_ = false;             // id_ is known
+  FileId id_{};                     // which file on disk it is
+  char path_[kPathCapacity] = {};   // the path it was opened by, NUL-ended
 };
 
 // A report being written. Its bytes stay in memory while they fit; an existing report

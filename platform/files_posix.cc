@@ -97,15 +97,40 @@ void SourceFile::open(std::string_view path, char status[2]) {
     ::close(fd);
     return;
   }
-  fcntl(fd, F_SETFL, 0);  // O_NONBLOCK off: it is the only status flag the open set
+  // O_NONBLOCK stays: it does not change how a regular file is read, and read clears it
+  // should the system ever refuse a read for it.
   fd_ = fd;
+  size_at_open_ = static_cast<std::uint64_t>(st.st_size);
+  read_so_far_ = 0;
+  at_end_ = false;
+  blocking_ = false;
   has_id_ = true;
   id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status[0] = status[1] = '0';
 }
 
 long SourceFile::read(char* buf, std::size_t cap) {
-  return file_calls::read_some(fd_, buf, cap);
+  if (at_end_) return 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, cap);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && !blocking_) {
+        blocking_ = true;
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags != -1 && fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
+      }
+      return -1;
+    }
+    read_so_far_ += static_cast<std::uint64_t>(n);
+    // A read of a regular file gives less than asked only at the end the file had then:
+    // once its size at opening is read, a further read would only return nothing. A file
+    // of no size (the system's own files of text) is read until a read returns nothing.
+    if (n > 0 && static_cast<std::size_t>(n) < cap && size_at_open_ > 0 &&
+        read_so_far_ >= size_at_open_)
+      at_end_ = true;
+    return static_cast<long>(n);
+  }
 }
 
 void SourceFile::close() {

@@ -161,6 +161,46 @@ TEST_F(FilesTest, SourceReadsEveryByteThroughABackslashPath) {
   EXPECT_EQ(f.read(buf, sizeof buf), 0);
 }
 
+// A source is read to the end it has when it is read: grown or shrunk since it was opened,
+// read in blocks of any size, and never read again once a short read reached that end.
+TEST_F(FilesTest, SourceReadsTheBytesItHasWhenRead) {
+  auto bytes_of = [](std::size_t n, char seed) {
+    std::string b;
+    for (std::size_t i = 0; i < n; ++i) b += static_cast<char>(seed + i % 23);
+    return b;
+  };
+  const struct {
+    const char* name;   // what happens between the open and the reads
+    std::size_t first;  // bytes when opened
+    std::size_t then;   // bytes when read
+  } cases[] = {
+      {"unchanged", 100, 100}, {"grew a little", 100, 110}, {"grew past a block", 100, 100000},
+      {"shrank", 100, 40},     {"emptied", 100, 0},         {"a whole block", 65536, 65536},
+      {"empty", 0, 0},         {"was empty, grew", 0, 50},
+  };
+  for (const std::size_t cap : {std::size_t{65536}, std::size_t{7}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(cap));
+      put("G.PLI", bytes_of(c.first, 'a'));
+      SourceFile f;
+      ASSERT_EQ(status_of(f, path("G.PLI")), "00");
+      const std::string now = bytes_of(c.then, 'A');
+      {
+        // Rewritten in place, so that the open file sees the change.
+        std::ofstream out(dir_ / "G.PLI", std::ios::binary | std::ios::in | std::ios::out);
+        out.write(now.data(), static_cast<std::streamsize>(now.size()));
+      }
+      fs::resize_file(dir_ / "G.PLI", c.then);
+      std::string got;
+      std::vector<char> buf(cap);
+      for (long n; (n = f.read(buf.data(), cap)) > 0;)
+        got.append(buf.data(), static_cast<std::size_t>(n));
+      EXPECT_EQ(got, now);
+      EXPECT_EQ(f.read(buf.data(), cap), 0);
+    }
+  }
+}
+
 TEST_F(FilesTest, SameFileCheck) {
   put("A.PLI", "X\n");
   put("B.PLI", "X\n");
