@@ -36,7 +36,6 @@ class SourceFile final : public ByteSource {
   std::uint64_t size_at_open_ = 0;  // its size when it was opened
   std::uint64_t read_so_far_ = 0;   // bytes read from it
   bool at_end_ = false;             // a short read reached its size at opening: read no more
-  bool blocking_ = false;           // reads were refused without blocking, and now block
   bool has_id_ = false;             // id_ is known
   FileId id_{};                     // which file on disk it is
   char path_[kPathCapacity] = {};   // the path it was opened by, NUL-ended

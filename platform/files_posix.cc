@@ -15,6 +15,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace zekra {
 namespace {
@@ -97,13 +98,11 @@ void SourceFile::open(std::string_view path, char status[2]) {
     ::close(fd);
     return;
   }
-  // O_NONBLOCK stays: it does not change how a regular file is read, and read clears it
-  // should the system ever refuse a read for it.
+  // O_NONBLOCK stays: it does not change how a regular file is read (see read_some).
   fd_ = fd;
   size_at_open_ = static_cast<std::uint64_t>(st.st_size);
   read_so_far_ = 0;
   at_end_ = false;
-  blocking_ = false;
   has_id_ = true;
   id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status[0] = status[1] = '0';
@@ -111,26 +110,11 @@ void SourceFile::open(std::string_view path, char status[2]) {
 
 long SourceFile::read(char* buf, std::size_t cap) {
   if (at_end_) return 0;
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, cap);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && !blocking_) {
-        blocking_ = true;
-        const int flags = fcntl(fd_, F_GETFL);
-        if (flags != -1 && fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
-      }
-      return -1;
-    }
-    read_so_far_ += static_cast<std::uint64_t>(n);
-    // A read of a regular file gives less than asked only at the end the file had then:
-    // once its size at opening is read, a further read would only return nothing. A file
-    // of no size (the system's own files of text) is read until a read returns nothing.
-    if (n > 0 && static_cast<std::size_t>(n) < cap && size_at_open_ > 0 &&
-        read_so_far_ >= size_at_open_)
-      at_end_ = true;
-    return static_cast<long>(n);
-  }
+  const long n = file_calls::read_some(fd_, buf, cap);
+  if (n <= 0) return n;
+  read_so_far_ += static_cast<std::uint64_t>(n);
+  at_end_ = read_reached_end(size_at_open_, cap, static_cast<std::size_t>(n), read_so_far_);
+  return n;
 }
 
 void SourceFile::close() {
@@ -184,10 +168,22 @@ bool write_all(Handle h, const char* data, std::size_t n, int& error) {
 }
 
 long read_some(Handle h, char* data, std::size_t n) {
+  const int fd = static_cast<int>(h);
+  bool blocking = false;
   for (;;) {
-    const ssize_t k = ::read(static_cast<int>(h), data, n);
+    const ssize_t k = ::read(fd, data, n);
     if (k >= 0) return static_cast<long>(k);
-    if (errno != EINTR) return -1;
+    const int error = errno;
+    if (error == EINTR) continue;
+    // Files are opened without blocking, which does not change how a regular file is read;
+    // should the system refuse a read for one all the same, the flag goes and it is read again.
+    if ((error == EAGAIN || error == EWOULDBLOCK) && !blocking) {
+      blocking = true;
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
+    }
+    errno = error;
+    return -1;
   }
 }
 

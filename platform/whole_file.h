@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,6 +50,16 @@ class FileBuffer {
   std::size_t capacity_ = 0;      // bytes at data_
   std::size_t size_ = 0;          // bytes of the file read last
 };
+
+// Whether reading a regular file is over after a read that gave got of the asked bytes,
+// total bytes read in all: a read gives less than asked only at the end the file had then,
+// so once its size at opening is read a further read would only return nothing. A file of
+// no size (the system's own files of text) is read until a read returns nothing, since its
+// reads may stop short anywhere.
+inline bool read_reached_end(std::uint64_t size_at_open, std::size_t asked, std::size_t got,
+                             std::uint64_t total) {
+  return size_at_open > 0 && got > 0 && got < asked && total >= size_at_open;
+}
 
 // Replaces the buffer's bytes with the whole content of the regular file at path. False, with
 // the system's reason (or "not a regular file") in reason, when it cannot be read. With id,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dir_search.h"
+#include "platform/file_calls.h"
 #include "platform/whole_file.h"
 
 namespace zekra {
@@ -31,9 +32,7 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
     return false;
   }
   if (id) *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  // A regular file is read without blocking as well: the flag is cleared only should the
-  // system refuse a read for it.
-  bool blocking = false;
+  // A regular file is read without blocking as well (see read_some).
   const auto size = static_cast<std::size_t>(st.st_size);
   // One byte more than the size, so that a file that grew is still read to its end.
   buffer.make_room(size + 1);
@@ -47,26 +46,15 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
       cap = buffer.capacity();
     }
     const std::size_t asked = cap - len;
-    const ssize_t n = ::read(fd, data + len, asked);
+    const long n = file_calls::read_some(fd, data + len, asked);
     if (n < 0) {
-      const int error = errno;
-      if (error == EINTR) continue;
-      if ((error == EAGAIN || error == EWOULDBLOCK) && !blocking) {
-        blocking = true;
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
-      }
-      reason = std::strerror(error);
+      reason = std::strerror(errno);
       ::close(fd);
       return false;
     }
     if (n == 0) break;
     len += static_cast<std::size_t>(n);
-    // A read of a regular file gives less than asked only at the end the file had then: once
-    // as much as its size at opening is read, a further read would only return nothing. A
-    // file of no size (as the system's own files of text show themselves) is read until a
-    // read returns nothing, since its reads may stop short anywhere.
-    if (size > 0 && static_cast<std::size_t>(n) < asked && len >= size) break;
+    if (read_reached_end(size, asked, static_cast<std::size_t>(n), len)) break;
   }
   ::close(fd);
   buffer.set_size(len);

@@ -50,9 +50,7 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
     }
     if (got == 0) break;
     len += got;
-    // A read of a file on disk gives less than asked only at the end the file had then: once
-    // as much as its size at opening is read, a further read would only return nothing.
-    if (size_known && size > 0 && got < asked && len >= size) break;
+    if (size_known && read_reached_end(size, asked, got, len)) break;
   }
   CloseHandle(h);
   buffer.set_size(len);

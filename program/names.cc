@@ -155,16 +155,8 @@ NameTable::NameTable() {
   Spare& spare = NameTable::spare();
   if (spare.held) {
     spare.held = false;
-    texts_.swap(spare.texts);
-    folded_.swap(spare.folded);
-    hashes_.swap(spare.hashes);
-    spelling_slots_.swap(spare.spelling_slots);
+    swap_memory(spare);
     slot_mask_ = spelling_slots_.size() - 1;
-    folded_bytes_.swap(spare.folded_bytes);
-    folded_ends_.swap(spare.folded_ends);
-    folded_hashes_.swap(spare.folded_hashes);
-    folded_slots_.swap(spare.folded_slots);
-    scratch_.swap(spare.scratch);
     return;
   }
   spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
@@ -180,16 +172,20 @@ NameTable::~NameTable() {
   if (spare.held || spelling_slots_.size() > kKeptSlots || folded_slots_.size() > kKeptSlots)
     return;
   empty();
-  spare.texts.swap(texts_);
-  spare.folded.swap(folded_);
-  spare.hashes.swap(hashes_);
-  spare.spelling_slots.swap(spelling_slots_);
-  spare.folded_bytes.swap(folded_bytes_);
-  spare.folded_ends.swap(folded_ends_);
-  spare.folded_hashes.swap(folded_hashes_);
-  spare.folded_slots.swap(folded_slots_);
-  spare.scratch.swap(scratch_);
+  swap_memory(spare);
   spare.held = true;
+}
+
+void NameTable::swap_memory(Spare& spare) {
+  texts_.swap(spare.texts);
+  folded_.swap(spare.folded);
+  hashes_.swap(spare.hashes);
+  spelling_slots_.swap(spare.spelling_slots);
+  folded_bytes_.swap(spare.folded_bytes);
+  folded_ends_.swap(spare.folded_ends);
+  folded_hashes_.swap(spare.folded_hashes);
+  folded_slots_.swap(spare.folded_slots);
+  scratch_.swap(spare.scratch);
 }
 
 void NameTable::add_keywords() {

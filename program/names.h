@@ -124,6 +124,8 @@ class NameTable {
   void empty();
   struct Spare;
   static Spare& spare();
+  // Trades this table's memory for the spare's, both ways alike.
+  void swap_memory(Spare& spare);
 
   std::vector<std::string_view> texts_;       // by spelling number: the bytes as written
   std::vector<std::uint32_t> folded_;         // by spelling number: its folded name's number

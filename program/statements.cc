@@ -18,7 +18,7 @@ inline void emit_references(const Token* t, std::uint32_t from, std::uint32_t to
   std::uint32_t next = order;
   for (std::uint32_t i = from; i < to; ++i) {
     const char here = t[i].op;
-    if (t[i].kind == TokenKind::kName && before != '.' && (before != '>' || two_before != '-'))
+    if (t[i].kind == TokenKind::kName && !after_qualifier(before, two_before))
       chains.add(t[i].id, next++, t[i].line);
     two_before = before;
     before = here;
@@ -85,8 +85,7 @@ std::uint32_t Analysis::condition(std::uint32_t from) {
     const char here = t[i].op;
     if (t[i].kind == TokenKind::kName) {
       if (i >= outer && folded(i) == kwThen) break;
-      if (before != '.' && (before != '>' || two_before != '-'))
-        chains_.add(t[i].id, order++, t[i].line);
+      if (!after_qualifier(before, two_before)) chains_.add(t[i].id, order++, t[i].line);
     } else if (here == '(' && i >= outer) {
       outer = past(i);
     }
@@ -462,6 +461,7 @@ Settled settle_early(const Token* t, std::uint32_t n, const NameTable& names, Se
       }
       if (t[after].op == '=' && word != kwIf) return stream(i);
     }
+    if (gathered_first_word(word)) return Settled::kGathered;
     switch (word) {
       case kwIf:
         s.phase = Settling::Phase::kCondition;
@@ -492,17 +492,6 @@ Settled settle_early(const Token* t, std::uint32_t n, const NameTable& names, Se
         if (!keyword(i + 1, kwTo)) return stream(i + 1);
         if (i + 2 >= n) return wait_for(i + 2);
         return stream(name(i + 2) ? i + 3 : i + 1);
-      case kwProc:
-      case kwProcedure:
-      case kwBegin:
-      case kwPackage:
-      case kwDo:
-      case kwSelect:
-      case kwEnd:
-      case kwEntry:
-      case kwDcl:
-      case kwDeclare:
-        return Settled::kGathered;
       default:
         return stream(i + 1);
     }

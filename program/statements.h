@@ -127,25 +127,26 @@ enum class Settled : std::uint8_t {
               // name after the tokens read is a reference unless right after '.' or '->'
 };
 
+// The keywords of the statements that need all their tokens: a heading, a block or group,
+// END, ENTRY or a declaration.
+inline constexpr std::uint32_t kGatheredWords =
+    1u << kwProc | 1u << kwProcedure | 1u << kwBegin | 1u << kwPackage | 1u << kwDo |
+    1u << kwSelect | 1u << kwEnd | 1u << kwEntry | 1u << kwDcl | 1u << kwDeclare;
+static_assert(kKeywordCount <= 32);
+
+// Whether a body's first name, followed by another name, makes a statement that needs all
+// its tokens.
+constexpr bool gathered_first_word(std::uint32_t folded) {
+  return folded < 32 && ((kGatheredWords >> folded) & 1u) != 0;
+}
+
 // Whether a body's first name, followed by anything but '=', ':' and '(', leaves every later
 // name of the statement a reference: it is no keyword that analyse_statement treats apart.
 constexpr bool plain_first_word(std::uint32_t folded) {
-  constexpr std::uint32_t kApart = 1u << kwIf | 1u << kwElse | 1u << kwOtherwise | 1u << kwOther |
-                                   1u << kwWhen | 1u << kwOn | 1u << kwProc | 1u << kwProcedure |
-                                   1u << kwBegin | 1u << kwPackage | 1u << kwDo | 1u << kwSelect |
-                                   1u << kwEnd | 1u << kwEntry | 1u << kwDcl | 1u << kwDeclare |
-                                   1u << kwCall | 1u << kwGoto | 1u << kwGo;
-  static_assert(kKeywordCount <= 32);
+  constexpr std::uint32_t kApart = kGatheredWords | 1u << kwIf | 1u << kwElse | 1u << kwOtherwise |
+                                   1u << kwOther | 1u << kwWhen | 1u << kwOn | 1u << kwCall |
+                                   1u << kwGoto | 1u << kwGo;
   return folded >= 32 || ((kApart >> folded) & 1u) == 0;
-}
-
-// Whether a body's first name, followed by another name, makes a statement that needs all
-// its tokens: a heading, a block or group, END, ENTRY or a declaration.
-constexpr bool gathered_first_word(std::uint32_t folded) {
-  constexpr std::uint32_t kGathered = 1u << kwProc | 1u << kwProcedure | 1u << kwBegin |
-                                      1u << kwPackage | 1u << kwDo | 1u << kwSelect | 1u << kwEnd |
-                                      1u << kwEntry | 1u << kwDcl | 1u << kwDeclare;
-  return folded < 32 && ((kGathered >> folded) & 1u) != 0;
 }
 
 // Reads the n tokens of a statement so far (matched '(' hold their ')' in id, others 0) from

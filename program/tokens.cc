@@ -368,7 +368,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         const NameScan name = scan_name(p, e, readable);
         const std::uint32_t id = names_.intern_words(p, name.size, name.w0, name.w1);
         if (mode == Mode::kStreaming) {
-          if (before != '.' && (before != '>' || two_before != '-')) add(id, line);
+          if (!after_qualifier(before, two_before)) add(id, line);
           passed(0);
         } else {
           push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
@@ -506,8 +506,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
               settling_.paren = static_cast<std::uint32_t>(count() - 1);
             } else if (pair && c == '=') {
               stream_here();
-              const char b = u > 0 ? base[u - 1].op : 0;
-              if (b != '.' && (b != '>' || (u > 1 ? base[u - 2].op : 0) != '-'))
+              if (!after_qualifier(u > 0 ? base[u - 1].op : 0, u > 1 ? base[u - 2].op : 0))
                 add(base[u].id, base[u].line);
               before = '=';
               two_before = 0;

@@ -25,6 +25,12 @@ struct Token {
   char op;             // operator: its byte; other kinds: 0
 };
 
+// Whether a name follows '.' or '->', given the bytes of the two tokens before it (0 for none
+// or no operator): then it is qualified, a member, and no reference of its own.
+constexpr bool after_qualifier(char before, char two_before) {
+  return before == '.' || (before == '>' && two_before == '-');
+}
+
 class ReferenceChains;
 
 // Where the references of a statement settled early go: kept by the statement sink, which
