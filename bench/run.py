@@ -21,7 +21,8 @@ the program form: its text view against its own JSON view of the same sources, i
 Figure 8 is the program form's JSON view of a whole program, with one job and with the
 default jobs, over the corpus, over a lower-case free-form corpus of about its size and
 over 7,000 small free-form sources of about 80 MB in all, against grep -c -F over the same
-files.
+files; beside them, as the floor of the one-job rows, scan_floor (bench/scan_floor.cc): the
+same files read and split into tokens with every name numbered, and nothing more.
 Peak resident memory is the largest ru_maxrss of the zekra runs of a row. The
 corpora go to a temporary directory (or --work DIR, where they are kept and reused); nothing
 is written into the repository.
@@ -49,9 +50,9 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-G", "Ninja",
                     "-DCMAKE_BUILD_TYPE=Release", "-DZEKRA_BUILD_TESTS=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "zekra"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(build_dir, "zekra")
+    subprocess.run(["cmake", "--build", build_dir, "--target", "zekra", "scan_floor"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "zekra"), os.path.join(build_dir, "bench", "scan_floor")
 
 
 def generate(work, name, *args):
@@ -199,7 +200,7 @@ def main():
     opt = ap.parse_args()
     runs = max(5, opt.runs) if opt.scale >= 1 else max(1, opt.runs)
 
-    zekra = build(opt.build)
+    zekra, scan_floor = build(opt.build)
     work = opt.work or tempfile.mkdtemp(prefix="zekra-bench-")
     os.makedirs(work, exist_ok=True)
     sc = lambda n: max(1, int(n * opt.scale))
@@ -309,6 +310,11 @@ def main():
                 how = "-j 1" if jobs else "default jobs (%d)" % default_jobs
                 whole_program.append(("%s, json, %s" % (what, how),
                                       measure(input_size(path), z, grep, runs)))
+            # The floor of the one-job row: the same files only read and split into tokens,
+            # every name numbered, on one thread, nothing analysed or written.
+            z = [Step([scan_floor] + sources(path), path, stdout=json_out)]
+            whole_program.append(("%s, tokens and names alone" % what,
+                                  measure(input_size(path), z, grep, runs)))
 
         mb = lambda r: r.bytes / 1e6
         half, base, double = (corpus[n] for n in (sc(1000), sc(2000), sc(4000)))
@@ -352,7 +358,8 @@ def main():
 
         for what, r in whole_program:
             row("8", what, files_mb(r), r, "grep -c", r.fw, r.fc,
-                "<= 2.5" if "-j 1" in what else "<= 1.0", "%.0f MB/s" % (mb(r) / r.zw))
+                "<= 2.5" if "-j 1" in what else "-" if "alone" in what else "<= 1.0",
+                "%.0f MB/s" % (mb(r) / r.zw))
 
         head = ("fig", "what", "input", "zekra s", "floor", "floor s", "ratio", "cpu ratio",
                 "target", "throughput", "peak RSS MB")
