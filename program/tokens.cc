@@ -82,6 +82,22 @@ constexpr Word non_name_bytes(Word w) {
   return ~(name & ~w) & kHigh;
 }
 
+// The bytes of w that are no letter, digit or '_': the others that continue a name (#, $ and
+// @) are rare enough to be told apart only where they stop this test (see name_stops).
+constexpr Word common_name_stops(Word w) {
+  const Word v = w & ~kHigh;
+  const Word name = within(v | (kOnes * 0x20u), 'a', 'z') | within(v, '0', '9') | equal(v, '_');
+  return ~(name & ~w) & kHigh;
+}
+
+// The bytes of w at p that do not continue a name, right up to and including the first.
+inline Word name_stops(Word w, const char* p) {
+  const Word stop = common_name_stops(w);
+  if (stop != 0 && kNameByte[byte(p + words::first_flagged(stop))]) [[unlikely]]
+    return non_name_bytes(w);
+  return stop;
+}
+
 // The bytes of w that are no blank: 0x21 to 0x7F.
 constexpr Word token_bytes(Word w) {
   return at_least(w & ~kHigh, 0x21) & ~w & kHigh;
@@ -142,13 +158,13 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
   const auto room = static_cast<std::size_t>(e - p);
   if (readable - p >= 16) {
     const Word w0 = load(p);
-    const Word stop0 = non_name_bytes(w0);
+    const Word stop0 = name_stops(w0, p);
     if (stop0 != 0) {
       const std::size_t n = words::first_flagged(stop0);
       if (n <= room) return {n, w0 & before_first(stop0), 0};
     } else {
       const Word w1 = load(p + 8);
-      const Word stop1 = non_name_bytes(w1);
+      const Word stop1 = name_stops(w1, p + 8);
       if (stop1 != 0) {
         const std::size_t n = 8 + words::first_flagged(stop1);
         if (n <= room) return {n, w0, w1 & before_first(stop1)};
@@ -281,20 +297,19 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
     state_ = State::kCode;
   }
   // The statement's tokens are written through locals, which no store of a token may change.
+  // The count is kept as a number, which the checks after each token compare at no cost.
   Token* base = tokens_.data();
-  Token* out = base + count_;
-  Token* cap = base + tokens_.size();
+  std::size_t n = count_;
+  std::size_t cap = tokens_.size();
   auto push = [&](const Token& t) {
-    if (out == cap) {
-      const auto at = static_cast<std::size_t>(out - base);
-      tokens_.resize(tokens_.size() * 2);
+    if (n == cap) {
+      tokens_.resize(cap * 2);
       base = tokens_.data();
-      out = base + at;
-      cap = base + tokens_.size();
+      cap = tokens_.size();
     }
-    *out++ = t;
+    base[n++] = t;
   };
-  auto count = [&] { return static_cast<std::size_t>(out - base); };
+  auto count = [&] { return n; };
   // While a statement is streamed, its names go straight into the chains; the mode, the use
   // order and the bytes of the two last tokens are kept in locals meanwhile.
   Mode mode = mode_;
@@ -319,7 +334,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       before = before_;
       two_before = two_before_;
       order = target_->next_use;
-      out = base;
+      n = 0;
     }
   };
   auto add = [&](std::uint32_t id, int at) {
@@ -343,7 +358,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       emit_ranges(base, settling_, *chains, order);
     }
     mode = Mode::kStreaming;
-    out = base;
+    n = 0;
   };
   // A token that is no name, while streaming: only its byte is kept.
   auto passed = [&](char op) {
@@ -475,7 +490,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
             count_ = count();
             hand_over();
           }
-          out = base;
+          n = 0;
           mode = mode_;
         } else if (mode == Mode::kStreaming) {
           passed(static_cast<char>(c));
