@@ -179,6 +179,17 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
   return {n, w.w0, w.w1};
 }
 
+// The bytes of the last two tokens as feed keeps them, the last in the low byte.
+constexpr unsigned last_two(char before, char two_before) {
+  return static_cast<unsigned char>(two_before) << 8 | static_cast<unsigned char>(before);
+}
+
+// Whether a name after the tokens of prev (as last_two keeps them, with any bits above) is
+// qualified: after '.' or '->'.
+constexpr bool qualified(unsigned prev) {
+  return (prev & 0xFFu) == '.' || (prev & 0xFFFFu) == last_two('>', '-');
+}
+
 // Where a scan stopped and how many line ends it passed.
 struct Scan {
   const char* end;  // just past what was scanned; nullptr when the piece ended first
@@ -313,8 +324,8 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   // While a statement is streamed, its names go straight into the chains; the mode, the use
   // order and the bytes of the two last tokens are kept in locals meanwhile.
   Mode mode = mode_;
-  char before = before_;
-  char two_before = two_before_;
+  // The bytes of the last two tokens (0 for no operator): the last one in the low byte.
+  unsigned prev = last_two(before_, two_before_);
   ReferenceChains* const chains = target_ != nullptr ? target_->chains : nullptr;
   // The spellings the chains have room for at least (they only grow).
   std::size_t covered = chains != nullptr ? chains->size() : 0;
@@ -322,8 +333,8 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   auto keep = [&] {
     count_ = count();
     mode_ = mode;
-    before_ = before;
-    two_before_ = two_before;
+    before_ = static_cast<char>(prev);
+    two_before_ = static_cast<char>(prev >> 8);
     if (mode == Mode::kStreaming) target_->next_use = order;
   };
   // After a token gathered while deciding: settles the statement if it can; once it is
@@ -331,8 +342,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   auto decide = [&] {
     mode = settle(static_cast<std::uint32_t>(count()));
     if (mode == Mode::kStreaming) {
-      before = before_;
-      two_before = two_before_;
+      prev = last_two(before_, two_before_);
       order = target_->next_use;
       n = 0;
     }
@@ -362,8 +372,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   };
   // A token that is no name, while streaming: only its byte is kept.
   auto passed = [&](char op) {
-    two_before = before;
-    before = op;
+    prev = prev << 8 | static_cast<unsigned char>(op);
   };
   while (p < e) {
     const unsigned char c = byte(p);
@@ -383,7 +392,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         const NameScan name = scan_name(p, e, readable);
         const std::uint32_t id = names_.intern_words(p, name.size, name.w0, name.w1);
         if (mode == Mode::kStreaming) {
-          if (!after_qualifier(before, two_before)) add(id, line);
+          if (!qualified(prev)) add(id, line);
           passed(0);
         } else {
           push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
@@ -401,13 +410,11 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
                 streamed_.callee = id;
                 streamed_.call_order = order++;
                 streamed_.call_line = base[u].line;
-                before = 0;
-                two_before = 0;
+                prev = 0;
               } else if (plain_first_word(first)) {
                 stream_here();
                 add(id, line);
-                before = 0;
-                two_before = 0;
+                prev = 0;
               } else if (first == kwIf) {
                 // No '(' is open where a unit begins, so THEN outside parentheses is a THEN
                 // while none is open.
@@ -523,8 +530,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
               stream_here();
               if (!after_qualifier(u > 0 ? base[u - 1].op : 0, u > 1 ? base[u - 2].op : 0))
                 add(base[u].id, base[u].line);
-              before = '=';
-              two_before = 0;
+              prev = '=';
             } else {
               decide();
             }
