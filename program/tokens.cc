@@ -196,6 +196,21 @@ struct Scan {
   int lines;        // the line ends passed
 };
 
+// Just past the spaces (' ' only) from p on, at most e; words may be read up to readable.
+inline const char* spaces_end(const char* p, const char* e, const char* readable) {
+  while (readable - p >= 8) {
+    const Word other = ~words::zero_bytes_exact(load(p) ^ words::splat(' ')) & kHigh;
+    if (other != 0) {
+      const char* const q = p + words::first_flagged(other);
+      return q < e ? q : e;
+    }
+    p += 8;
+    if (p >= e) return e;
+  }
+  while (p < e && *p == ' ') ++p;
+  return p;
+}
+
 // Just past the blanks from p on, at most e; words may be read up to readable (>= e).
 inline Scan blanks_end(const char* p, const char* e, const char* readable) {
   int lines = 0;
@@ -371,18 +386,28 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
     n = 0;
   };
   // A token that is no name, while streaming: only its byte is kept.
-  auto passed = [&](char op) {
-    prev = prev << 8 | static_cast<unsigned char>(op);
-  };
+  auto passed = [&](char op) { prev = prev << 8 | static_cast<unsigned char>(op); };
   while (p < e) {
     const unsigned char c = byte(p);
     switch (kClass[c]) {
       case kSpace: {
-        // A single space between two tokens is the most common blank of all.
-        if (c == ' ' && p + 1 < e && kClass[byte(p + 1)] != kSpace) {
+        // A single space between two tokens is the most common blank of all; a line end and
+        // the spaces that indent the next line come next.
+        if (c == '\n') {
+          ++line;
+          if (++p == e || *p != ' ') break;
+        } else if (c != ' ') {
+          const Scan s = blanks_end(p, e, readable);
+          p = s.end;
+          line += s.lines;
+          break;
+        }
+        if (p + 1 < e && kClass[byte(p + 1)] != kSpace) {
           ++p;
           break;
         }
+        p = spaces_end(p + 1, e, readable);
+        if (p == e || kClass[byte(p)] != kSpace) break;
         const Scan s = blanks_end(p, e, readable);
         p = s.end;
         line += s.lines;
