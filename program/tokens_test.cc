@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,46 @@ TEST(Tokenizer, LinesCountedInBlanksCommentsAndStrings) {
         ASSERT_FALSE(t.empty()) << text;
         EXPECT_EQ(t.back().line, 2) << kind << " " << at << " " << lead;
         EXPECT_EQ(t.back().text - text.data(), static_cast<long>(text.size() - 2)) << text;
+      }
+    }
+  }
+}
+
+TEST(Tokenizer, BlankRunsEndAtTheNextTokenOrAtThePieceEnd) {
+  // Runs of spaces of every length, after a line end or not and followed by another blank or
+  // none, at every place within the eight bytes read in one step.
+  for (const char* line_end : {"", "\n"}) {
+    for (const char* other : {"", "\t", "\n", "\r"}) {
+      for (std::size_t spaces = 0; spaces < 20; ++spaces) {
+        for (std::size_t lead = 0; lead < 8; ++lead) {
+          const std::string run = std::string(line_end) + std::string(spaces, ' ') + other;
+          if (run.empty()) continue;
+          const int lines = 1 + static_cast<int>(std::count(run.begin(), run.end(), '\n'));
+          const std::string head = std::string(lead, ' ') + "A" + run;
+          const std::string text = head + "B;";
+          NameTable names;
+          Gather sink;
+          const std::vector<Token> t = tokens_of(text, sink, names);
+          ASSERT_EQ(t.size(), 2u) << lead << " " << spaces;
+          EXPECT_EQ(t[1].text - text.data(), static_cast<long>(head.size())) << text;
+          EXPECT_EQ(t[1].line, lines) << text;
+          // The run ending a piece that is part of a longer buffer: the blanks and the name
+          // after the piece are none of its text.
+          for (const char* after : {"C       ", "  C       ", "     \tC       ", "   \nC       "}) {
+            const std::string buffer = head + after;
+            NameTable names2;
+            Gather sink2;
+            Tokenizer tokenizer(names2, sink2);
+            EXPECT_EQ(tokenizer.feed(std::string_view(buffer).substr(0, head.size()), 1,
+                                     buffer.data() + buffer.size()),
+                      lines)
+                << buffer;
+            std::vector<Diagnostic> diagnostics;
+            tokenizer.finish(diagnostics);
+            ASSERT_EQ(sink2.statements.size(), 1u) << buffer;
+            EXPECT_EQ(sink2.statements[0].size(), 1u) << buffer;
+          }
+        }
       }
     }
   }
