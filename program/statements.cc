@@ -519,7 +519,8 @@ void start_stream(const Token* t, std::uint32_t n, const Settling& s, ReferenceT
 }
 
 void ReferenceChains::add_chunk(Chain& r) {
-  const std::uint32_t room = r.room == 0 ? kFirstRoom : std::min(2 * r.room + 2, kLargestRoom);
+  const std::uint32_t room =
+      r.tail == nullptr ? kFirstRoom : std::min(2 * r.tail->room + 2, kLargestRoom);
   const std::size_t bytes = sizeof(Chunk) + room * sizeof(Reference);
   if (arena_left_ < bytes) {
     arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
@@ -537,8 +538,8 @@ void ReferenceChains::add_chunk(Chain& r) {
   else
     r.tail->next = c;
   r.tail = c;
-  r.used = 0;
-  r.room = room;
+  r.free = c->references();
+  r.end = r.free + room;
 }
 
 }  // namespace zekra::program

@@ -54,12 +54,14 @@ class ReferenceChains {
   };
   // The references of one spelling, all chunks full but the last.
   struct Chain {
-    Chunk* head = nullptr;   // first chunk, null for none
-    Chunk* tail = nullptr;   // last chunk
-    std::uint32_t used = 0;  // references in the last chunk
-    std::uint32_t room = 0;  // room of the last chunk, 0 for none
+    Chunk* head = nullptr;      // first chunk, null for none
+    Chunk* tail = nullptr;      // last chunk
+    Reference* free = nullptr;  // where the last chunk's next reference goes
+    Reference* end = nullptr;   // the end of the last chunk's room
     // How many references chunk c holds.
-    std::uint32_t held(const Chunk* c) const { return c == tail ? used : c->room; }
+    std::uint32_t held(const Chunk* c) const {
+      return c == tail ? static_cast<std::uint32_t>(free - c->references()) : c->room;
+    }
   };
 
   // Makes room for the chains of spellings below count.
@@ -69,10 +71,9 @@ class ReferenceChains {
   void add(std::uint32_t spelling, std::uint32_t order, int line) {
     Chain& r = chains_[spelling];
     // A new chunk when the last one is full, or there is none.
-    if (r.used == r.room) [[unlikely]]
+    if (r.free == r.end) [[unlikely]]
       add_chunk(r);
-    r.tail->references()[r.used] = {order, line};
-    ++r.used;
+    *r.free++ = {order, line};
   }
   std::size_t size() const { return chains_.size(); }
   Chain& operator[](std::size_t spelling) { return chains_[spelling]; }
