@@ -85,6 +85,32 @@ class ReferenceChains {
   static constexpr std::size_t kArenaBytes = std::size_t{64} * 1024;  // chunks are taken from these
 
   void add_chunk(Chain& r);
+  void add_chunk_in_new_arena(Chain& r);
+  // The room of the chunk that follows r's last one.
+  static std::uint32_t next_room(const Chain& r) {
+    return r.tail == nullptr ? kFirstRoom : std::min(2 * r.tail->room + 2, kLargestRoom);
+  }
+  static std::size_t chunk_bytes(std::uint32_t room) {
+    return sizeof(Chunk) + room * sizeof(Reference);
+  }
+  // Takes r's next chunk from the last arena, which has room for it.
+  void take_chunk(Chain& r) {
+    const std::uint32_t room = next_room(r);
+    const std::size_t bytes = chunk_bytes(room);
+    // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
+    Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
+    arena_free_ += bytes;
+    arena_left_ -= bytes;
+    c->next = nullptr;
+    c->room = room;
+    if (r.head == nullptr)
+      r.head = c;
+    else
+      r.tail->next = c;
+    r.tail = c;
+    r.free = c->references();
+    r.end = r.free + room;
+  }
 
   std::vector<Chain> chains_;                         // by spelling
   std::vector<std::unique_ptr<std::byte[]>> arenas_;  // where the chunks are
