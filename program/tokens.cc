@@ -2,6 +2,7 @@
 // its first sixteen bytes found in the same words the name table looks it up by.
 #include "program/tokens.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -289,8 +290,16 @@ Scan string_end(const char* p, const char* e, char quote) {
 
 }  // namespace
 
+Token* Tokenizer::more_room() {
+  auto more = std::make_unique_for_overwrite<Token[]>(2 * room_);
+  std::copy(tokens_.get(), tokens_.get() + room_, more.get());
+  tokens_ = std::move(more);
+  room_ *= 2;
+  return tokens_.get();
+}
+
 Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
-  const Token* const t = tokens_.data();
+  const Token* const t = tokens_.get();
   const Settled settled = settle_early(t, n, names_, settling_);
   if (settled == Settled::kNotYet)
     return settling_.phase == Settling::Phase::kCondition ? Mode::kThen : Mode::kDeciding;
@@ -324,14 +333,13 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   }
   // The statement's tokens are written through locals, which no store of a token may change.
   // The count is kept as a number, which the checks after each token compare at no cost.
-  Token* base = tokens_.data();
+  Token* base = tokens_.get();
   std::size_t n = count_;
-  std::size_t cap = tokens_.size();
+  std::size_t cap = room_;
   auto push = [&](const Token& t) {
     if (n == cap) {
-      tokens_.resize(cap * 2);
-      base = tokens_.data();
-      cap = tokens_.size();
+      base = more_room();
+      cap = room_;
     }
     base[n++] = t;
   };

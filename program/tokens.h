@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -101,8 +102,11 @@ class StatementSink {
 class Tokenizer {
  public:
   Tokenizer(NameTable& names, StatementSink& sink)
-      : names_(names), sink_(sink), target_(sink.reference_target()) {
-    tokens_.resize(256);
+      : names_(names),
+        sink_(sink),
+        target_(sink.reference_target()),
+        tokens_(std::make_unique_for_overwrite<Token[]>(256)),
+        room_(256) {
     begin_statement();
   }
 
@@ -125,7 +129,7 @@ class Tokenizer {
   void hand_over() {
     for (std::uint32_t open : open_parens_) tokens_[open].id = static_cast<std::uint32_t>(count_);
     open_parens_.clear();
-    sink_.statement(std::span<Token>(tokens_.data(), count_));
+    sink_.statement(std::span<Token>(tokens_.get(), count_));
     count_ = 0;
     begin_statement();
   }
@@ -142,6 +146,8 @@ class Tokenizer {
     settling_.ranges.clear();
   }
 
+  // Doubles the room for tokens, those in it kept; returns where they are now.
+  Token* more_room();
   // Reads the statement's n tokens so far to settle it; when it is streamed from here on,
   // their references are written and before_ and two_before_ set.
   Mode settle(std::uint32_t n);
@@ -151,7 +157,8 @@ class Tokenizer {
   NameTable& names_;                        // numbers the names
   StatementSink& sink_;                     // receives the statements
   ReferenceTarget* const target_;           // where a streamed statement's references go
-  std::vector<Token> tokens_;               // room for the statement being gathered
+  std::unique_ptr<Token[]> tokens_;         // room for the statement being gathered
+  std::size_t room_;                        // how many tokens it has room for
   std::size_t count_ = 0;                   // tokens of the statement so far
   std::vector<std::uint32_t> open_parens_;  // the '(' of the statement not yet closed
   State state_ = State::kCode;              // where the last piece ended

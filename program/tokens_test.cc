@@ -157,5 +157,33 @@ TEST(Tokenizer, BlankRunsEndAtTheNextTokenOrAtThePieceEnd) {
   }
 }
 
+TEST(Tokenizer, LongStatementKeepsItsTokensAsItsRoomGrows) {
+  // DCL (A1, A2, ... ) FIXED; with a nested list every 100 names: more tokens than the first
+  // room holds, several times over.
+  std::string text = "DCL (";
+  for (int i = 0; i < 1000; ++i) text += (i % 100 == 0 ? "(A" : "A") + std::to_string(i) + ",";
+  text += "Z" + std::string(11, ')') + " FIXED;";
+  NameTable names;
+  Gather sink;
+  const std::vector<Token> t = tokens_of(text, sink, names);
+  ASSERT_EQ(sink.statements.size(), 1u);
+  // DCL ( then per name: the name and ',', with a '(' before every 100th; Z, eleven ')', FIXED.
+  ASSERT_EQ(t.size(), 2u + 2000u + 10u + 1u + 11u + 1u);
+  EXPECT_EQ(std::string_view(t[0].text, t[0].size), "DCL");
+  EXPECT_EQ(t[1].id, t.size() - 2);  // the outer '(' matches the last ')'
+  std::size_t names_seen = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == TokenKind::kName && t[i].text[0] == 'A') {
+      EXPECT_EQ(std::string_view(t[i].text, t[i].size), "A" + std::to_string(names_seen));
+      EXPECT_EQ(t[i].id, names.intern("A" + std::to_string(names_seen)));
+      ++names_seen;
+    }
+    if (t[i].op == '(') {
+      EXPECT_EQ(t[t[i].id].op, ')') << i;
+    }
+  }
+  EXPECT_EQ(names_seen, 1000u);
+}
+
 }  // namespace
 }  // namespace zekra::program
