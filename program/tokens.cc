@@ -290,6 +290,11 @@ Scan string_end(const char* p, const char* e, char quote) {
 
 }  // namespace
 
+std::size_t Tokenizer::cover_chains() {
+  target_->chains->cover(names_.spelling_count());
+  return target_->chains->size();
+}
+
 Token* Tokenizer::more_room() {
   auto more = std::make_unique_for_overwrite<Token[]>(2 * room_);
   std::copy(tokens_.get(), tokens_.get() + room_, more.get());
@@ -372,8 +377,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   };
   auto add = [&](std::uint32_t id, int at) {
     if (id >= covered) [[unlikely]] {
-      chains->cover(names_.spelling_count());
-      covered = chains->size();
+      covered = cover_chains();
     }
     chains->add(id, order++, at);
   };

@@ -146,6 +146,8 @@ class Tokenizer {
     settling_.ranges.clear();
   }
 
+  // Makes the chains cover every spelling so far; returns how many they cover.
+  std::size_t cover_chains();
   // Doubles the room for tokens, those in it kept; returns where they are now.
   Token* more_room();
   // Reads the statement's n tokens so far to settle it; when it is streamed from here on,
