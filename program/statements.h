@@ -64,6 +64,9 @@ class ReferenceChains {
     }
   };
 
+  // Room for the chains of a source's usual spellings, taken at once.
+  ReferenceChains() { chains_.reserve(kFirstChains); }
+
   // Makes room for the chains of spellings below count.
   void cover(std::size_t count) {
     if (chains_.size() < count) chains_.resize(std::max(count, 2 * chains_.size()));
@@ -80,6 +83,7 @@ class ReferenceChains {
   const Chain& operator[](std::size_t spelling) const { return chains_[spelling]; }
 
  private:
+  static constexpr std::size_t kFirstChains = 1024;   // chains reserved at first (32 KiB)
   static constexpr std::uint32_t kFirstRoom = 6;      // a spelling's first chunk: 64 bytes
   static constexpr std::uint32_t kLargestRoom = 510;  // at most 4 KiB a chunk
   static constexpr std::size_t kArenaBytes = std::size_t{64} * 1024;  // chunks are taken from these
