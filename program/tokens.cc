@@ -311,6 +311,7 @@ Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
   if (settled == Settled::kGathered) return Mode::kGathering;
   target_->chains->cover(names_.spelling_count());
   start_stream(t, n, settling_, *target_, streamed_);
+  if (condition_streamed_) streamed_.first_use = first_use_;
   before_ = t[n - 1].op;
   two_before_ = n > 1 ? t[n - 2].op : 0;
   open_parens_.clear();
@@ -357,13 +358,13 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   ReferenceChains* const chains = target_ != nullptr ? target_->chains : nullptr;
   // The spellings the chains have room for at least (they only grow).
   std::size_t covered = chains != nullptr ? chains->size() : 0;
-  std::uint32_t order = mode == Mode::kStreaming && target_ != nullptr ? target_->next_use : 0;
+  std::uint32_t order = mode >= Mode::kStreaming && target_ != nullptr ? target_->next_use : 0;
   auto keep = [&] {
     count_ = count();
     mode_ = mode;
     before_ = static_cast<char>(prev);
     two_before_ = static_cast<char>(prev >> 8);
-    if (mode == Mode::kStreaming) target_->next_use = order;
+    if (mode >= Mode::kStreaming) target_->next_use = order;
   };
   // After a token gathered while deciding: settles the statement if it can; once it is
   // streamed, its tokens so far are done with.
@@ -388,7 +389,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   // on: its ranges before the unit are written first.
   auto stream_here = [&] {
     order = target_->next_use;
-    streamed_.first_use = order;
+    streamed_.first_use = condition_streamed_ ? first_use_ : order;
     streamed_.call = false;
     if (!settling_.ranges.empty()) [[unlikely]] {
       chains->cover(names_.spelling_count());
@@ -431,6 +432,19 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         if (mode == Mode::kStreaming) {
           if (!qualified(prev)) add(id, line);
           passed(0);
+        } else if (mode == Mode::kCondition) {
+          if (depth_ == 0 && names_.folded_of(id) == kwThen) {
+            // The unit after THEN begins; the uses so far are the statement's.
+            push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
+            target_->next_use = order;
+            settling_.unit = static_cast<std::uint32_t>(n);
+            settling_.phase = Settling::Phase::kUnit;
+            settling_.wake = static_cast<std::uint32_t>(n + 2);
+            mode = Mode::kDeciding;
+          } else {
+            if (!qualified(prev)) add(id, line);
+            passed(0);
+          }
         } else {
           push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
           if (mode == Mode::kDeciding) {
@@ -458,7 +472,22 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
                 settling_.phase = Settling::Phase::kCondition;
                 settling_.condition = static_cast<std::uint32_t>(u + 1);
                 mode = Mode::kThen;
-                if (names_.folded_of(id) == kwThen) mode = then_at(u + 1);
+                if (names_.folded_of(id) == kwThen) {
+                  mode = then_at(u + 1);
+                } else if (settling_.ranges.empty()) {
+                  // The condition is streamed from its first name, whose token is dropped:
+                  // of the condition only IF and THEN are kept.
+                  order = target_->next_use;
+                  if (!condition_streamed_) {
+                    condition_streamed_ = true;
+                    first_use_ = order;
+                  }
+                  --n;
+                  add(id, line);
+                  prev = 0;
+                  depth_ = 0;
+                  mode = Mode::kCondition;
+                }
               } else if (first == kwOn) {
                 // The second is a condition name; what follows it tells more.
                 settling_.phase = Settling::Phase::kOnList;
@@ -483,7 +512,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       case kDigit: {
         const char* s = p++;
         while (p < e && kNumberByte[byte(p)]) ++p;
-        if (mode == Mode::kStreaming) {
+        if (mode >= Mode::kStreaming) {
           passed(0);
         } else {
           push({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
@@ -493,7 +522,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         break;
       }
       case kQuote: {
-        if (mode == Mode::kStreaming) {
+        if (mode >= Mode::kStreaming) {
           passed(0);
         } else {
           push({p, 1, line, 0, TokenKind::kString, 0});
@@ -530,6 +559,9 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
           if (mode == Mode::kStreaming) {
             target_->next_use = order;
             hand_over_streamed();
+          } else if (mode == Mode::kCondition) {
+            target_->next_use = order;
+            hand_over_condition();
           } else {
             count_ = count();
             hand_over();
@@ -537,6 +569,13 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
           n = 0;
           mode = mode_;
         } else if (mode == Mode::kStreaming) {
+          passed(static_cast<char>(c));
+        } else if (mode == Mode::kCondition) {
+          // Parentheses counted as the tokenizer matches them.
+          if (c == '(')
+            ++depth_;
+          else if (c == ')' && depth_ > 0)
+            --depth_;
           passed(static_cast<char>(c));
         } else {
           if (c == '(') {
@@ -585,6 +624,8 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
 void Tokenizer::finish(std::vector<Diagnostic>& diagnostics) {
   if (mode_ == Mode::kStreaming)
     hand_over_streamed();
+  else if (mode_ == Mode::kCondition)
+    hand_over_condition();
   else if (count_ != 0)
     hand_over();
   if (state_ == State::kComment)

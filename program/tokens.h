@@ -98,7 +98,8 @@ class StatementSink {
 // holds line ends itself (LF), which then count lines; comments and strings run on from one
 // piece to the next. With a sink that gives a reference target, a statement whose first
 // tokens show that every later name is a reference keeps no further token: its names go
-// into the chains as they are met, and the sink gets only a StreamedStatement.
+// into the chains as they are met, and the sink gets only a StreamedStatement. An IF's
+// condition is streamed the same way up to its THEN: of it the sink sees IF and THEN alone.
 class Tokenizer {
  public:
   Tokenizer(NameTable& names, StatementSink& sink)
@@ -124,14 +125,29 @@ class Tokenizer {
     kGathering,  // tokens gathered for the sink to analyse at the statement's end
     kThen,       // deciding, at an IF's condition: read again at THEN outside parentheses
     kStreaming,  // settled: each further name is a reference, written into the chains
+    kCondition,  // an IF's condition, its names written into the chains as references up to
+                 // THEN outside parentheses; of its tokens only IF and THEN are kept
   };
 
   void hand_over() {
+    // The uses of a streamed condition are made where the statement begins, before the
+    // sink reads the rest.
+    if (condition_streamed_ && !target_->runs_current) {
+      StreamedStatement condition;
+      condition.first_use = first_use_;
+      sink_.streamed(condition);
+    }
     for (std::uint32_t open : open_parens_) tokens_[open].id = static_cast<std::uint32_t>(count_);
     open_parens_.clear();
     sink_.statement(std::span<Token>(tokens_.get(), count_));
     count_ = 0;
     begin_statement();
+  }
+  // A statement that ends within a streamed condition: an IF without THEN, no more.
+  void hand_over_condition() {
+    streamed_.first_use = first_use_;
+    streamed_.call = false;
+    hand_over_streamed();
   }
   void hand_over_streamed() {
     if (streamed_.call || !target_->runs_current) sink_.streamed(streamed_);
@@ -144,6 +160,7 @@ class Tokenizer {
     settling_.unit = 0;
     settling_.wake = 2;
     settling_.ranges.clear();
+    condition_streamed_ = false;
   }
 
   // Makes the chains cover every spelling so far; returns how many they cover.
@@ -171,6 +188,9 @@ class Tokenizer {
   StreamedStatement streamed_;              // the statement being streamed
   char before_ = 0;                         // streaming: the last token's byte (0: no operator)
   char two_before_ = 0;                     // streaming: the byte of the token before that
+  std::uint32_t depth_ = 0;                 // streamed condition: the parentheses open in it
+  bool condition_streamed_ = false;         // an IF's condition of the statement was streamed
+  std::uint32_t first_use_ = 0;             // then: the order of the statement's first use
 };
 
 }  // namespace zekra::program
