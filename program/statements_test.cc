@@ -133,6 +133,11 @@ TEST(SettleEarly, StreamedStatementsGiveWhatTheirTokensGive) {
            "CALL = F(1);",
            "IF(1) = 2 THEN X = Y;",
            "DO(I) = J;",
+           "L: X(1) = F(2);",
+           "(SIZE): A(B(1)) = C;",
+           "IF A THEN X(Y) = Z;",
+           "X(1) == 2;",
+           "X(1) :",
            "X = ;",
            "X",
            // Keywords read apart or not, CALL, GO TO, GOTO, a body without a keyword.

@@ -305,7 +305,17 @@ Token* Tokenizer::more_room() {
 
 Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
   const Token* const t = tokens_.get();
-  const Settled settled = settle_early(t, n, names_, settling_);
+  // NAME(...) =, an element assigned, the most common unit told here: streamed from NAME,
+  // as settle_early would tell from the unit's start.
+  const std::uint32_t u = settling_.unit;
+  const bool element = settling_.phase == Settling::Phase::kUnit && n >= u + 4 &&
+                       t[n - 1].op == '=' && t[u].kind == TokenKind::kName && t[u + 1].op == '(' &&
+                       t[u + 1].id == n - 2 && names_.folded_of(t[u].id) != kwIf;
+  if (element) {
+    settling_.from = u;
+    settling_.call = -1;
+  }
+  const Settled settled = element ? Settled::kStreamed : settle_early(t, n, names_, settling_);
   if (settled == Settled::kNotYet)
     return settling_.phase == Settling::Phase::kCondition ? Mode::kThen : Mode::kDeciding;
   if (settled == Settled::kGathered) return Mode::kGathering;
