@@ -308,6 +308,13 @@ Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
   // NAME(...) =, an element assigned, the most common unit told here: streamed from NAME,
   // as settle_early would tell from the unit's start.
   const std::uint32_t u = settling_.unit;
+  // NAME:, a label: the unit after it begins, read once its first two tokens have come.
+  if (settling_.phase == Settling::Phase::kUnit && n == u + 2 && t[u + 1].op == ':' &&
+      t[u].kind == TokenKind::kName) {
+    settling_.unit = u + 2;
+    settling_.wake = u + 4;
+    return Mode::kDeciding;
+  }
   const bool element = settling_.phase == Settling::Phase::kUnit && n >= u + 4 &&
                        t[n - 1].op == '=' && t[u].kind == TokenKind::kName && t[u + 1].op == '(' &&
                        t[u + 1].id == n - 2 && names_.folded_of(t[u].id) != kwIf;
