@@ -196,6 +196,11 @@ TEST(SettleEarly, StreamedStatementsGiveWhatTheirTokensGive) {
            "ON ENDFILE(F) EOF = '1'B;",
            "ON A, B(C), D SNAP E = F;",
            "ON ERROR SYSTEM; X = F;",
+           "ON ENDFILE(F) SNAP CALL G(H);",
+           "ON ENDFILE(F) SYSTEM X = Y;",
+           "ON ENDFILE(F) CALL G(H);",
+           "ON A(B) C(D) = E;",
+           "ON A(B), C X = Y;",
            "ON X(Y",
            "ON (X) Y = Z;",
            // Statements gathered whole, then streamed ones after them.

@@ -315,6 +315,19 @@ Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
     settling_.wake = u + 4;
     return Mode::kDeciding;
   }
+  // ON NAME(...) NAME, the NAME no SNAP or SYSTEM: the unit begins at that name, as
+  // settle_early would tell.
+  const std::uint32_t at = settling_.at;
+  if (settling_.phase == Settling::Phase::kOnList && n >= at + 4 && t[at + 1].op == '(' &&
+      t[at + 1].id == n - 2 && t[n - 1].kind == TokenKind::kName &&
+      t[at].kind == TokenKind::kName && names_.folded_of(t[n - 1].id) != kwSnap &&
+      names_.folded_of(t[n - 1].id) != kwSystem) {
+    settling_.at = n - 1;
+    settling_.unit = n - 1;
+    settling_.phase = Settling::Phase::kUnit;
+    settling_.wake = n + 1;
+    return Mode::kDeciding;
+  }
   const bool element = settling_.phase == Settling::Phase::kUnit && n >= u + 4 &&
                        t[n - 1].op == '=' && t[u].kind == TokenKind::kName && t[u + 1].op == '(' &&
                        t[u + 1].id == n - 2 && names_.folded_of(t[u].id) != kwIf;
