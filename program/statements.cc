@@ -519,26 +519,20 @@ void start_stream(const Token* t, std::uint32_t n, const Settling& s, ReferenceT
 }
 
 void ReferenceChains::add_chunk(Chain& r) {
-  const std::uint32_t room = r.room == 0 ? kFirstRoom : std::min(2 * r.room + 2, kLargestRoom);
-  const std::size_t bytes = sizeof(Chunk) + room * sizeof(Reference);
-  if (arena_left_ < bytes) {
-    arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
-    arena_free_ = arenas_.back().get();
-    arena_left_ = kArenaBytes;
+  // A fresh arena first when the last one has no room: a call at the end, so that the
+  // common path saves nothing around one.
+  if (arena_left_ < chunk_bytes(next_room(r))) [[unlikely]] {
+    add_chunk_in_new_arena(r);
+    return;
   }
-  // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
-  Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
-  arena_free_ += bytes;
-  arena_left_ -= bytes;
-  c->next = nullptr;
-  c->room = room;
-  if (r.head == nullptr)
-    r.head = c;
-  else
-    r.tail->next = c;
-  r.tail = c;
-  r.used = 0;
-  r.room = room;
+  take_chunk(r);
+}
+
+void ReferenceChains::add_chunk_in_new_arena(Chain& r) {
+  arenas_.push_back(std::make_unique_for_overwrite<std::byte[]>(kArenaBytes));
+  arena_free_ = arenas_.back().get();
+  arena_left_ = kArenaBytes;
+  take_chunk(r);
 }
 
 }  // namespace zekra::program

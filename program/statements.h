@@ -54,13 +54,18 @@ class ReferenceChains {
   };
   // The references of one spelling, all chunks full but the last.
   struct Chain {
-    Chunk* head = nullptr;   // first chunk, null for none
-    Chunk* tail = nullptr;   // last chunk
-    std::uint32_t used = 0;  // references in the last chunk
-    std::uint32_t room = 0;  // room of the last chunk, 0 for none
+    Chunk* head = nullptr;      // first chunk, null for none
+    Chunk* tail = nullptr;      // last chunk
+    Reference* free = nullptr;  // where the last chunk's next reference goes
+    Reference* end = nullptr;   // the end of the last chunk's room
     // How many references chunk c holds.
-    std::uint32_t held(const Chunk* c) const { return c == tail ? used : c->room; }
+    std::uint32_t held(const Chunk* c) const {
+      return c == tail ? static_cast<std::uint32_t>(free - c->references()) : c->room;
+    }
   };
+
+  // Room for the chains of a source's usual spellings, taken at once.
+  ReferenceChains() { chains_.reserve(kFirstChains); }
 
   // Makes room for the chains of spellings below count.
   void cover(std::size_t count) {
@@ -69,21 +74,47 @@ class ReferenceChains {
   void add(std::uint32_t spelling, std::uint32_t order, int line) {
     Chain& r = chains_[spelling];
     // A new chunk when the last one is full, or there is none.
-    if (r.used == r.room) [[unlikely]]
+    if (r.free == r.end) [[unlikely]]
       add_chunk(r);
-    r.tail->references()[r.used] = {order, line};
-    ++r.used;
+    *r.free++ = {order, line};
   }
   std::size_t size() const { return chains_.size(); }
   Chain& operator[](std::size_t spelling) { return chains_[spelling]; }
   const Chain& operator[](std::size_t spelling) const { return chains_[spelling]; }
 
  private:
+  static constexpr std::size_t kFirstChains = 1024;   // chains reserved at first (32 KiB)
   static constexpr std::uint32_t kFirstRoom = 6;      // a spelling's first chunk: 64 bytes
   static constexpr std::uint32_t kLargestRoom = 510;  // at most 4 KiB a chunk
   static constexpr std::size_t kArenaBytes = std::size_t{64} * 1024;  // chunks are taken from these
 
   void add_chunk(Chain& r);
+  void add_chunk_in_new_arena(Chain& r);
+  // The room of the chunk that follows r's last one.
+  static std::uint32_t next_room(const Chain& r) {
+    return r.tail == nullptr ? kFirstRoom : std::min(2 * r.tail->room + 2, kLargestRoom);
+  }
+  static std::size_t chunk_bytes(std::uint32_t room) {
+    return sizeof(Chunk) + room * sizeof(Reference);
+  }
+  // Takes r's next chunk from the last arena, which has room for it.
+  void take_chunk(Chain& r) {
+    const std::uint32_t room = next_room(r);
+    const std::size_t bytes = chunk_bytes(room);
+    // Arena bytes hold chunks as they are taken; every chunk size is a multiple of 8.
+    Chunk* const c = reinterpret_cast<Chunk*>(arena_free_);
+    arena_free_ += bytes;
+    arena_left_ -= bytes;
+    c->next = nullptr;
+    c->room = room;
+    if (r.head == nullptr)
+      r.head = c;
+    else
+      r.tail->next = c;
+    r.tail = c;
+    r.free = c->references();
+    r.end = r.free + room;
+  }
 
   std::vector<Chain> chains_;                         // by spelling
   std::vector<std::unique_ptr<std::byte[]>> arenas_;  // where the chunks are

@@ -26,6 +26,9 @@ struct Outcome {
   std::vector<std::string> references;  // "NAME order@line", spelling by spelling
   std::vector<Call> calls;
   std::uint32_t uses = 0;
+  // Every use was made known to the sink: the uses of each statement handed over (gathered
+  // or streamed) follow those of the one before, with none left out.
+  bool uses_told = true;
 };
 
 // Analyses each statement's tokens whole, as the builder does with gathered ones; with
@@ -37,7 +40,9 @@ class Sink final : public StatementSink {
   }
   void statement(std::span<Token> tokens) override {
     chains_.cover(names_.spelling_count());
+    const std::uint32_t first_use = target_.next_use;
     analyse_statement(tokens, names_, chains_, target_.next_use, st_);
+    told(first_use);
     if (st_.call >= 0) {
       const Token& callee = tokens[static_cast<std::size_t>(st_.call)];
       calls_.push_back(
@@ -46,6 +51,7 @@ class Sink final : public StatementSink {
   }
   ReferenceTarget* reference_target() override { return streaming_ ? &target_ : nullptr; }
   void streamed(const StreamedStatement& s) override {
+    told(s.first_use);
     if (s.call)
       calls_.push_back({std::string(names_.spelling(s.callee)), s.call_order, s.call_line});
   }
@@ -62,16 +68,26 @@ class Sink final : public StatementSink {
     }
     o.calls = calls_;
     o.uses = target_.next_use;
+    o.uses_told = uses_told_ && told_ == target_.next_use;
     return o;
   }
 
  private:
+  // The uses from first_use up to the next are made known.
+  void told(std::uint32_t first_use) {
+    if (first_use == target_.next_use) return;
+    if (first_use != told_) uses_told_ = false;
+    told_ = target_.next_use;
+  }
+
   NameTable& names_;
   bool streaming_;
   ReferenceChains chains_;
   ReferenceTarget target_;
   Statement st_;
   std::vector<Call> calls_;
+  std::uint32_t told_ = 0;  // the uses made known so far
+  bool uses_told_ = true;   // each as it came
 };
 
 // Reads text as one piece, or line by line as the fixed form feeds it.
@@ -102,6 +118,7 @@ void expect_same(const std::string& text) {
     EXPECT_EQ(streamed.references, whole.references) << text;
     EXPECT_EQ(streamed.calls, whole.calls) << text;
     EXPECT_EQ(streamed.uses, whole.uses) << text;
+    EXPECT_TRUE(streamed.uses_told) << text;
   }
 }
 
@@ -116,6 +133,11 @@ TEST(SettleEarly, StreamedStatementsGiveWhatTheirTokensGive) {
            "CALL = F(1);",
            "IF(1) = 2 THEN X = Y;",
            "DO(I) = J;",
+           "L: X(1) = F(2);",
+           "(SIZE): A(B(1)) = C;",
+           "IF A THEN X(Y) = Z;",
+           "X(1) == 2;",
+           "X(1) :",
            "X = ;",
            "X",
            // Keywords read apart or not, CALL, GO TO, GOTO, a body without a keyword.
@@ -146,6 +168,23 @@ TEST(SettleEarly, StreamedStatementsGiveWhatTheirTokensGive) {
            "IF A THEN L: CALL X;",
            "IF A THEN DO; X = 1;",
            "IF A THEN",
+           // IF conditions streamed up to THEN, then the unit streamed, analysed whole or
+           // never come.
+           "IF A = B;",
+           "IF A(B, (C)) > D.E THEN X = Y;",
+           "IF A THEN DO; X = 1; END;",
+           "L: IF A THEN BEGIN; X = F(1); END;",
+           "IF A THEN IF B THEN IF C THEN CALL F(D);",
+           "IF A THEN IF (B) THEN C = D;",
+           "IF (A) THEN IF B THEN C = D;",
+           "IF A(THEN) THEN X = Y;",
+           "IF A.THEN THEN X = Y;",
+           "IF A THEN L: X = F;",
+           "IF A THEN ON ERROR X = Y;",
+           "IF A 'S' 12 /* THEN */ B THEN X;",
+           "IF A\n=\nB THEN\nX\n= Y;",
+           "IF A THEN ELSE X = Y;",
+           "IF A",
            "IF (A THEN X = 1;",
            "ELSE CALL X;",
            "ELSE IF A THEN B = C;",
@@ -157,6 +196,11 @@ TEST(SettleEarly, StreamedStatementsGiveWhatTheirTokensGive) {
            "ON ENDFILE(F) EOF = '1'B;",
            "ON A, B(C), D SNAP E = F;",
            "ON ERROR SYSTEM; X = F;",
+           "ON ENDFILE(F) SNAP CALL G(H);",
+           "ON ENDFILE(F) SYSTEM X = Y;",
+           "ON ENDFILE(F) CALL G(H);",
+           "ON A(B) C(D) = E;",
+           "ON A(B), C X = Y;",
            "ON X(Y",
            "ON (X) Y = Z;",
            // Statements gathered whole, then streamed ones after them.

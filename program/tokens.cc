@@ -2,6 +2,7 @@
 // its first sixteen bytes found in the same words the name table looks it up by.
 #include "program/tokens.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -82,6 +83,22 @@ constexpr Word non_name_bytes(Word w) {
   return ~(name & ~w) & kHigh;
 }
 
+// The bytes of w that are no letter, digit or '_': the others that continue a name (#, $ and
+// @) are rare enough to be told apart only where they stop this test (see name_stops).
+constexpr Word common_name_stops(Word w) {
+  const Word v = w & ~kHigh;
+  const Word name = within(v | (kOnes * 0x20u), 'a', 'z') | within(v, '0', '9') | equal(v, '_');
+  return ~(name & ~w) & kHigh;
+}
+
+// The bytes of w at p that do not continue a name, right up to and including the first.
+inline Word name_stops(Word w, const char* p) {
+  const Word stop = common_name_stops(w);
+  if (stop != 0 && kNameByte[byte(p + words::first_flagged(stop))]) [[unlikely]]
+    return non_name_bytes(w);
+  return stop;
+}
+
 // The bytes of w that are no blank: 0x21 to 0x7F.
 constexpr Word token_bytes(Word w) {
   return at_least(w & ~kHigh, 0x21) & ~w & kHigh;
@@ -142,13 +159,13 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
   const auto room = static_cast<std::size_t>(e - p);
   if (readable - p >= 16) {
     const Word w0 = load(p);
-    const Word stop0 = non_name_bytes(w0);
+    const Word stop0 = name_stops(w0, p);
     if (stop0 != 0) {
       const std::size_t n = words::first_flagged(stop0);
       if (n <= room) return {n, w0 & before_first(stop0), 0};
     } else {
       const Word w1 = load(p + 8);
-      const Word stop1 = non_name_bytes(w1);
+      const Word stop1 = name_stops(w1, p + 8);
       if (stop1 != 0) {
         const std::size_t n = 8 + words::first_flagged(stop1);
         if (n <= room) return {n, w0, w1 & before_first(stop1)};
@@ -163,11 +180,37 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
   return {n, w.w0, w.w1};
 }
 
+// The bytes of the last two tokens as feed keeps them, the last in the low byte.
+constexpr unsigned last_two(char before, char two_before) {
+  return static_cast<unsigned char>(two_before) << 8 | static_cast<unsigned char>(before);
+}
+
+// Whether a name after the tokens of prev (as last_two keeps them, with any bits above) is
+// qualified: after '.' or '->'.
+constexpr bool qualified(unsigned prev) {
+  return (prev & 0xFFu) == '.' || (prev & 0xFFFFu) == last_two('>', '-');
+}
+
 // Where a scan stopped and how many line ends it passed.
 struct Scan {
   const char* end;  // just past what was scanned; nullptr when the piece ended first
   int lines;        // the line ends passed
 };
+
+// Just past the spaces (' ' only) from p on, at most e; words may be read up to readable.
+inline const char* spaces_end(const char* p, const char* e, const char* readable) {
+  while (readable - p >= 8) {
+    const Word other = ~words::zero_bytes_exact(load(p) ^ words::splat(' ')) & kHigh;
+    if (other != 0) {
+      const char* const q = p + words::first_flagged(other);
+      return q < e ? q : e;
+    }
+    p += 8;
+    if (p >= e) return e;
+  }
+  while (p < e && *p == ' ') ++p;
+  return p;
+}
 
 // Just past the blanks from p on, at most e; words may be read up to readable (>= e).
 inline Scan blanks_end(const char* p, const char* e, const char* readable) {
@@ -247,14 +290,58 @@ Scan string_end(const char* p, const char* e, char quote) {
 
 }  // namespace
 
+std::size_t Tokenizer::cover_chains() {
+  target_->chains->cover(names_.spelling_count());
+  return target_->chains->size();
+}
+
+Token* Tokenizer::more_room() {
+  auto more = std::make_unique_for_overwrite<Token[]>(2 * room_);
+  std::copy(tokens_.get(), tokens_.get() + room_, more.get());
+  tokens_ = std::move(more);
+  room_ *= 2;
+  return tokens_.get();
+}
+
 Tokenizer::Mode Tokenizer::settle(std::uint32_t n) {
-  const Token* const t = tokens_.data();
-  const Settled settled = settle_early(t, n, names_, settling_);
+  const Token* const t = tokens_.get();
+  // NAME(...) =, an element assigned, the most common unit told here: streamed from NAME,
+  // as settle_early would tell from the unit's start.
+  const std::uint32_t u = settling_.unit;
+  // NAME:, a label: the unit after it begins, read once its first two tokens have come.
+  if (settling_.phase == Settling::Phase::kUnit && n == u + 2 && t[u + 1].op == ':' &&
+      t[u].kind == TokenKind::kName) {
+    settling_.unit = u + 2;
+    settling_.wake = u + 4;
+    return Mode::kDeciding;
+  }
+  // ON NAME(...) NAME, the NAME no SNAP or SYSTEM: the unit begins at that name, as
+  // settle_early would tell.
+  const std::uint32_t at = settling_.at;
+  if (settling_.phase == Settling::Phase::kOnList && n >= at + 4 && t[at + 1].op == '(' &&
+      t[at + 1].id == n - 2 && t[n - 1].kind == TokenKind::kName &&
+      t[at].kind == TokenKind::kName && names_.folded_of(t[n - 1].id) != kwSnap &&
+      names_.folded_of(t[n - 1].id) != kwSystem) {
+    settling_.at = n - 1;
+    settling_.unit = n - 1;
+    settling_.phase = Settling::Phase::kUnit;
+    settling_.wake = n + 1;
+    return Mode::kDeciding;
+  }
+  const bool element = settling_.phase == Settling::Phase::kUnit && n >= u + 4 &&
+                       t[n - 1].op == '=' && t[u].kind == TokenKind::kName && t[u + 1].op == '(' &&
+                       t[u + 1].id == n - 2 && names_.folded_of(t[u].id) != kwIf;
+  if (element) {
+    settling_.from = u;
+    settling_.call = -1;
+  }
+  const Settled settled = element ? Settled::kStreamed : settle_early(t, n, names_, settling_);
   if (settled == Settled::kNotYet)
     return settling_.phase == Settling::Phase::kCondition ? Mode::kThen : Mode::kDeciding;
   if (settled == Settled::kGathered) return Mode::kGathering;
   target_->chains->cover(names_.spelling_count());
   start_stream(t, n, settling_, *target_, streamed_);
+  if (condition_streamed_) streamed_.first_use = first_use_;
   before_ = t[n - 1].op;
   two_before_ = n > 1 ? t[n - 2].op : 0;
   open_parens_.clear();
@@ -281,51 +368,47 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
     state_ = State::kCode;
   }
   // The statement's tokens are written through locals, which no store of a token may change.
-  Token* base = tokens_.data();
-  Token* out = base + count_;
-  Token* cap = base + tokens_.size();
+  // The count is kept as a number, which the checks after each token compare at no cost.
+  Token* base = tokens_.get();
+  std::size_t n = count_;
+  std::size_t cap = room_;
   auto push = [&](const Token& t) {
-    if (out == cap) {
-      const auto at = static_cast<std::size_t>(out - base);
-      tokens_.resize(tokens_.size() * 2);
-      base = tokens_.data();
-      out = base + at;
-      cap = base + tokens_.size();
+    if (n == cap) {
+      base = more_room();
+      cap = room_;
     }
-    *out++ = t;
+    base[n++] = t;
   };
-  auto count = [&] { return static_cast<std::size_t>(out - base); };
+  auto count = [&] { return n; };
   // While a statement is streamed, its names go straight into the chains; the mode, the use
   // order and the bytes of the two last tokens are kept in locals meanwhile.
   Mode mode = mode_;
-  char before = before_;
-  char two_before = two_before_;
+  // The bytes of the last two tokens (0 for no operator): the last one in the low byte.
+  unsigned prev = last_two(before_, two_before_);
   ReferenceChains* const chains = target_ != nullptr ? target_->chains : nullptr;
   // The spellings the chains have room for at least (they only grow).
   std::size_t covered = chains != nullptr ? chains->size() : 0;
-  std::uint32_t order = mode == Mode::kStreaming && target_ != nullptr ? target_->next_use : 0;
+  std::uint32_t order = mode >= Mode::kStreaming && target_ != nullptr ? target_->next_use : 0;
   auto keep = [&] {
     count_ = count();
     mode_ = mode;
-    before_ = before;
-    two_before_ = two_before;
-    if (mode == Mode::kStreaming) target_->next_use = order;
+    before_ = static_cast<char>(prev);
+    two_before_ = static_cast<char>(prev >> 8);
+    if (mode >= Mode::kStreaming) target_->next_use = order;
   };
   // After a token gathered while deciding: settles the statement if it can; once it is
   // streamed, its tokens so far are done with.
   auto decide = [&] {
     mode = settle(static_cast<std::uint32_t>(count()));
     if (mode == Mode::kStreaming) {
-      before = before_;
-      two_before = two_before_;
+      prev = last_two(before_, two_before_);
       order = target_->next_use;
-      out = base;
+      n = 0;
     }
   };
   auto add = [&](std::uint32_t id, int at) {
     if (id >= covered) [[unlikely]] {
-      chains->cover(names_.spelling_count());
-      covered = chains->size();
+      covered = cover_chains();
     }
     chains->add(id, order++, at);
   };
@@ -336,29 +419,38 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
   // on: its ranges before the unit are written first.
   auto stream_here = [&] {
     order = target_->next_use;
-    streamed_.first_use = order;
+    streamed_.first_use = condition_streamed_ ? first_use_ : order;
     streamed_.call = false;
     if (!settling_.ranges.empty()) [[unlikely]] {
       chains->cover(names_.spelling_count());
       emit_ranges(base, settling_, *chains, order);
     }
     mode = Mode::kStreaming;
-    out = base;
+    n = 0;
   };
   // A token that is no name, while streaming: only its byte is kept.
-  auto passed = [&](char op) {
-    two_before = before;
-    before = op;
-  };
+  auto passed = [&](char op) { prev = prev << 8 | static_cast<unsigned char>(op); };
   while (p < e) {
     const unsigned char c = byte(p);
     switch (kClass[c]) {
       case kSpace: {
-        // A single space between two tokens is the most common blank of all.
-        if (c == ' ' && p + 1 < e && kClass[byte(p + 1)] != kSpace) {
+        // A single space between two tokens is the most common blank of all; a line end and
+        // the spaces that indent the next line come next.
+        if (c == '\n') {
+          ++line;
+          if (++p == e || *p != ' ') break;
+        } else if (c != ' ') {
+          const Scan s = blanks_end(p, e, readable);
+          p = s.end;
+          line += s.lines;
+          break;
+        }
+        if (p + 1 < e && kClass[byte(p + 1)] != kSpace) {
           ++p;
           break;
         }
+        p = spaces_end(p + 1, e, readable);
+        if (p == e || kClass[byte(p)] != kSpace) break;
         const Scan s = blanks_end(p, e, readable);
         p = s.end;
         line += s.lines;
@@ -368,8 +460,21 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         const NameScan name = scan_name(p, e, readable);
         const std::uint32_t id = names_.intern_words(p, name.size, name.w0, name.w1);
         if (mode == Mode::kStreaming) {
-          if (!after_qualifier(before, two_before)) add(id, line);
+          if (!qualified(prev)) add(id, line);
           passed(0);
+        } else if (mode == Mode::kCondition) {
+          if (depth_ == 0 && names_.folded_of(id) == kwThen) {
+            // The unit after THEN begins; the uses so far are the statement's.
+            push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
+            target_->next_use = order;
+            settling_.unit = static_cast<std::uint32_t>(n);
+            settling_.phase = Settling::Phase::kUnit;
+            settling_.wake = static_cast<std::uint32_t>(n + 2);
+            mode = Mode::kDeciding;
+          } else {
+            if (!qualified(prev)) add(id, line);
+            passed(0);
+          }
         } else {
           push({p, static_cast<std::uint32_t>(name.size), line, id, TokenKind::kName, 0});
           if (mode == Mode::kDeciding) {
@@ -386,20 +491,33 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
                 streamed_.callee = id;
                 streamed_.call_order = order++;
                 streamed_.call_line = base[u].line;
-                before = 0;
-                two_before = 0;
+                prev = 0;
               } else if (plain_first_word(first)) {
                 stream_here();
                 add(id, line);
-                before = 0;
-                two_before = 0;
+                prev = 0;
               } else if (first == kwIf) {
                 // No '(' is open where a unit begins, so THEN outside parentheses is a THEN
                 // while none is open.
                 settling_.phase = Settling::Phase::kCondition;
                 settling_.condition = static_cast<std::uint32_t>(u + 1);
                 mode = Mode::kThen;
-                if (names_.folded_of(id) == kwThen) mode = then_at(u + 1);
+                if (names_.folded_of(id) == kwThen) {
+                  mode = then_at(u + 1);
+                } else if (settling_.ranges.empty()) {
+                  // The condition is streamed from its first name, whose token is dropped:
+                  // of the condition only IF and THEN are kept.
+                  order = target_->next_use;
+                  if (!condition_streamed_) {
+                    condition_streamed_ = true;
+                    first_use_ = order;
+                  }
+                  --n;
+                  add(id, line);
+                  prev = 0;
+                  depth_ = 0;
+                  mode = Mode::kCondition;
+                }
               } else if (first == kwOn) {
                 // The second is a condition name; what follows it tells more.
                 settling_.phase = Settling::Phase::kOnList;
@@ -424,7 +542,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
       case kDigit: {
         const char* s = p++;
         while (p < e && kNumberByte[byte(p)]) ++p;
-        if (mode == Mode::kStreaming) {
+        if (mode >= Mode::kStreaming) {
           passed(0);
         } else {
           push({s, static_cast<std::uint32_t>(p - s), line, 0, TokenKind::kNumber, 0});
@@ -434,7 +552,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
         break;
       }
       case kQuote: {
-        if (mode == Mode::kStreaming) {
+        if (mode >= Mode::kStreaming) {
           passed(0);
         } else {
           push({p, 1, line, 0, TokenKind::kString, 0});
@@ -471,13 +589,23 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
           if (mode == Mode::kStreaming) {
             target_->next_use = order;
             hand_over_streamed();
+          } else if (mode == Mode::kCondition) {
+            target_->next_use = order;
+            hand_over_condition();
           } else {
             count_ = count();
             hand_over();
           }
-          out = base;
+          n = 0;
           mode = mode_;
         } else if (mode == Mode::kStreaming) {
+          passed(static_cast<char>(c));
+        } else if (mode == Mode::kCondition) {
+          // Parentheses counted as the tokenizer matches them.
+          if (c == '(')
+            ++depth_;
+          else if (c == ')' && depth_ > 0)
+            --depth_;
           passed(static_cast<char>(c));
         } else {
           if (c == '(') {
@@ -508,8 +636,7 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
               stream_here();
               if (!after_qualifier(u > 0 ? base[u - 1].op : 0, u > 1 ? base[u - 2].op : 0))
                 add(base[u].id, base[u].line);
-              before = '=';
-              two_before = 0;
+              prev = '=';
             } else {
               decide();
             }
@@ -527,6 +654,8 @@ int Tokenizer::feed(std::string_view piece, int line, const char* readable) {
 void Tokenizer::finish(std::vector<Diagnostic>& diagnostics) {
   if (mode_ == Mode::kStreaming)
     hand_over_streamed();
+  else if (mode_ == Mode::kCondition)
+    hand_over_condition();
   else if (count_ != 0)
     hand_over();
   if (state_ == State::kComment)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -97,12 +98,16 @@ class StatementSink {
 // holds line ends itself (LF), which then count lines; comments and strings run on from one
 // piece to the next. With a sink that gives a reference target, a statement whose first
 // tokens show that every later name is a reference keeps no further token: its names go
-// into the chains as they are met, and the sink gets only a StreamedStatement.
+// into the chains as they are met, and the sink gets only a StreamedStatement. An IF's
+// condition is streamed the same way up to its THEN: of it the sink sees IF and THEN alone.
 class Tokenizer {
  public:
   Tokenizer(NameTable& names, StatementSink& sink)
-      : names_(names), sink_(sink), target_(sink.reference_target()) {
-    tokens_.resize(256);
+      : names_(names),
+        sink_(sink),
+        target_(sink.reference_target()),
+        tokens_(std::make_unique_for_overwrite<Token[]>(256)),
+        room_(256) {
     begin_statement();
   }
 
@@ -120,14 +125,29 @@ class Tokenizer {
     kGathering,  // tokens gathered for the sink to analyse at the statement's end
     kThen,       // deciding, at an IF's condition: read again at THEN outside parentheses
     kStreaming,  // settled: each further name is a reference, written into the chains
+    kCondition,  // an IF's condition, its names written into the chains as references up to
+                 // THEN outside parentheses; of its tokens only IF and THEN are kept
   };
 
   void hand_over() {
+    // The uses of a streamed condition are made where the statement begins, before the
+    // sink reads the rest.
+    if (condition_streamed_ && !target_->runs_current) {
+      StreamedStatement condition;
+      condition.first_use = first_use_;
+      sink_.streamed(condition);
+    }
     for (std::uint32_t open : open_parens_) tokens_[open].id = static_cast<std::uint32_t>(count_);
     open_parens_.clear();
-    sink_.statement(std::span<Token>(tokens_.data(), count_));
+    sink_.statement(std::span<Token>(tokens_.get(), count_));
     count_ = 0;
     begin_statement();
+  }
+  // A statement that ends within a streamed condition: an IF without THEN, no more.
+  void hand_over_condition() {
+    streamed_.first_use = first_use_;
+    streamed_.call = false;
+    hand_over_streamed();
   }
   void hand_over_streamed() {
     if (streamed_.call || !target_->runs_current) sink_.streamed(streamed_);
@@ -140,8 +160,13 @@ class Tokenizer {
     settling_.unit = 0;
     settling_.wake = 2;
     settling_.ranges.clear();
+    condition_streamed_ = false;
   }
 
+  // Makes the chains cover every spelling so far; returns how many they cover.
+  std::size_t cover_chains();
+  // Doubles the room for tokens, those in it kept; returns where they are now.
+  Token* more_room();
   // Reads the statement's n tokens so far to settle it; when it is streamed from here on,
   // their references are written and before_ and two_before_ set.
   Mode settle(std::uint32_t n);
@@ -151,7 +176,8 @@ class Tokenizer {
   NameTable& names_;                        // numbers the names
   StatementSink& sink_;                     // receives the statements
   ReferenceTarget* const target_;           // where a streamed statement's references go
-  std::vector<Token> tokens_;               // room for the statement being gathered
+  std::unique_ptr<Token[]> tokens_;         // room for the statement being gathered
+  std::size_t room_;                        // how many tokens it has room for
   std::size_t count_ = 0;                   // tokens of the statement so far
   std::vector<std::uint32_t> open_parens_;  // the '(' of the statement not yet closed
   State state_ = State::kCode;              // where the last piece ended
@@ -162,6 +188,9 @@ class Tokenizer {
   StreamedStatement streamed_;              // the statement being streamed
   char before_ = 0;                         // streaming: the last token's byte (0: no operator)
   char two_before_ = 0;                     // streaming: the byte of the token before that
+  std::uint32_t depth_ = 0;                 // streamed condition: the parentheses open in it
+  bool condition_streamed_ = false;         // an IF's condition of the statement was streamed
+  std::uint32_t first_use_ = 0;             // then: the order of the statement's first use
 };
 
 }  // namespace zekra::program

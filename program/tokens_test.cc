@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,74 @@ TEST(Tokenizer, LinesCountedInBlanksCommentsAndStrings) {
       }
     }
   }
+}
+
+TEST(Tokenizer, BlankRunsEndAtTheNextTokenOrAtThePieceEnd) {
+  // Runs of spaces of every length, after a line end or not and followed by another blank or
+  // none, at every place within the eight bytes read in one step.
+  for (const char* line_end : {"", "\n"}) {
+    for (const char* other : {"", "\t", "\n", "\r"}) {
+      for (std::size_t spaces = 0; spaces < 20; ++spaces) {
+        for (std::size_t lead = 0; lead < 8; ++lead) {
+          const std::string run = std::string(line_end) + std::string(spaces, ' ') + other;
+          if (run.empty()) continue;
+          const int lines = 1 + static_cast<int>(std::count(run.begin(), run.end(), '\n'));
+          const std::string head = std::string(lead, ' ') + "A" + run;
+          const std::string text = head + "B;";
+          NameTable names;
+          Gather sink;
+          const std::vector<Token> t = tokens_of(text, sink, names);
+          ASSERT_EQ(t.size(), 2u) << lead << " " << spaces;
+          EXPECT_EQ(t[1].text - text.data(), static_cast<long>(head.size())) << text;
+          EXPECT_EQ(t[1].line, lines) << text;
+          // The run ending a piece that is part of a longer buffer: the blanks and the name
+          // after the piece are none of its text.
+          for (const char* after : {"C       ", "  C       ", "     \tC       ", "   \nC       "}) {
+            const std::string buffer = head + after;
+            NameTable names2;
+            Gather sink2;
+            Tokenizer tokenizer(names2, sink2);
+            EXPECT_EQ(tokenizer.feed(std::string_view(buffer).substr(0, head.size()), 1,
+                                     buffer.data() + buffer.size()),
+                      lines)
+                << buffer;
+            std::vector<Diagnostic> diagnostics;
+            tokenizer.finish(diagnostics);
+            ASSERT_EQ(sink2.statements.size(), 1u) << buffer;
+            EXPECT_EQ(sink2.statements[0].size(), 1u) << buffer;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Tokenizer, LongStatementKeepsItsTokensAsItsRoomGrows) {
+  // DCL (A1, A2, ... ) FIXED; with a nested list every 100 names: more tokens than the first
+  // room holds, several times over.
+  std::string text = "DCL (";
+  for (int i = 0; i < 1000; ++i) text += (i % 100 == 0 ? "(A" : "A") + std::to_string(i) + ",";
+  text += "Z" + std::string(11, ')') + " FIXED;";
+  NameTable names;
+  Gather sink;
+  const std::vector<Token> t = tokens_of(text, sink, names);
+  ASSERT_EQ(sink.statements.size(), 1u);
+  // DCL ( then per name: the name and ',', with a '(' before every 100th; Z, eleven ')', FIXED.
+  ASSERT_EQ(t.size(), 2u + 2000u + 10u + 1u + 11u + 1u);
+  EXPECT_EQ(std::string_view(t[0].text, t[0].size), "DCL");
+  EXPECT_EQ(t[1].id, t.size() - 2);  // the outer '(' matches the last ')'
+  std::size_t names_seen = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == TokenKind::kName && t[i].text[0] == 'A') {
+      EXPECT_EQ(std::string_view(t[i].text, t[i].size), "A" + std::to_string(names_seen));
+      EXPECT_EQ(t[i].id, names.intern("A" + std::to_string(names_seen)));
+      ++names_seen;
+    }
+    if (t[i].op == '(') {
+      EXPECT_EQ(t[t[i].id].op, ')') << i;
+    }
+  }
+  EXPECT_EQ(names_seen, 1000u);
 }
 
 }  // namespace
