@@ -4,7 +4,10 @@
 #include "program/blocks.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace zekra::program {
 
@@ -25,24 +28,69 @@ void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, in
 
 namespace {
 
-char* put_long_number(char* p, std::uint64_t v) {
-  std::size_t n = 0;
-  use_coding::put(p, n, v);
-  return p + n;
+// What finish keeps from one source to the next on its thread, emptied: room for the bytes
+// being written.
+struct Scratch {
+  std::vector<char> bytes;        // the name uses written so far, then room
+  std::vector<std::size_t> ends;  // where each name's uses end in bytes
+  NameUseBatch batch;             // the uses being encoded
+};
+
+// The most bytes of scratch kept: the memory of one large source is not held while the
+// others are read.
+constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+
+Scratch& scratch() {
+  thread_local Scratch kept;
+  return kept;
 }
 
-// One number in 7-bit groups at p, which has room for two bytes more than it takes;
-// returns the end. One or two bytes without a branch on which.
-inline char* put_number(char* p, std::uint64_t v) {
-  if (v >= 0x4000) [[unlikely]]
-    return put_long_number(p, v);
-  const unsigned two = v >= 0x80 ? 1 : 0;
-  p[0] = static_cast<char>(v | (two << 7));
-  p[1] = static_cast<char>(v >> 7);
-  return p + 1 + two;
-}
+// The chains hold references as the batch takes them: order, then line, 4 bytes each.
+static_assert(sizeof(ReferenceChains::Reference) == 8 &&
+              offsetof(ReferenceChains::Reference, order) == 0 &&
+              offsetof(ReferenceChains::Reference, line) == 4 &&
+              std::is_trivially_copyable_v<ReferenceChains::Reference>);
 
 }  // namespace
+
+void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
+                                    PackedStrings& out) const {
+  Scratch& sc = scratch();
+  NameUseBatch& batch = sc.batch;
+  std::size_t used = 0;
+  // Writes the first n uses of the batch.
+  auto put = [&](std::size_t n) {
+    if (sc.bytes.size() - used < NameUseBatch::kMaxBytes)
+      sc.bytes.resize(std::max(2 * sc.bytes.size(), used + NameUseBatch::kMaxBytes));
+    used = static_cast<std::size_t>(batch.put(sc.bytes.data() + used, n) - sc.bytes.data());
+  };
+  sc.ends.clear();
+  for (const std::uint32_t s : spellings) {
+    batch.restart();
+    std::size_t filled = 0;
+    const ReferenceChains::Chain& r = references_[s];
+    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+      const ReferenceChains::Reference* held = c->references();
+      for (std::size_t n = r.held(c); n > 0;) {
+        const std::size_t take = std::min(n, NameUseBatch::kBatch - filled);
+        std::memcpy(batch.pairs() + 2 * filled, held, take * sizeof(*held));
+        held += take;
+        n -= take;
+        filled += take;
+        if (filled == NameUseBatch::kBatch) {
+          put(filled);
+          filled = 0;
+        }
+      }
+    }
+    put(filled);
+    sc.ends.push_back(used);
+  }
+  out.assign(std::string_view(sc.bytes.data(), used), sc.ends);
+  if (sc.bytes.size() > kKeptBytes) std::vector<char>().swap(sc.bytes);
+  if (sc.ends.capacity() * sizeof(std::size_t) > kKeptBytes)
+    std::vector<std::size_t>().swap(sc.ends);
+}
 
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
   const std::size_t from = labels_.size();
@@ -340,37 +388,7 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const std::uint32_t s : spelling_of_name) name_bytes += names_.spelling(s).size();
   out.names.reserve(name_bytes, spelling_of_name.size());
   for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
-  std::size_t reference_count = 0;
-  for (const std::uint32_t s : spelling_of_name) {
-    const ReferenceChains::Chain& r = references_[s];
-    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next)
-      reference_count += r.held(c);
-  }
-  out.name_uses.reserve(3 * reference_count, spelling_of_name.size());
-  constexpr std::uint32_t kSlice = 64;  // references encoded at a time
-  char buf[kSlice * NameUseWriter::kMaxBytes + 2];
-  for (const std::uint32_t s : spelling_of_name) {
-    std::int64_t order = 0;
-    std::int64_t line = 0;
-    const ReferenceChains::Chain& r = references_[s];
-    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
-      const ReferenceChains::Reference* const held = c->references();
-      const std::uint32_t n = r.held(c);
-      for (std::uint32_t from = 0; from < n; from += kSlice) {
-        char* p = buf;
-        for (std::uint32_t i = from, to = std::min(n, from + kSlice); i < to; ++i) {
-          // As NameUseWriter writes it.
-          p = put_number(p, use_coding::zigzag(held[i].order - order));
-          p = put_number(p, use_coding::zigzag(held[i].line - line));
-          order = held[i].order;
-          line = held[i].line;
-        }
-        out.name_uses.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
-      }
-    }
-    out.name_uses.end_string();
-  }
-  out.name_uses.shrink_to_fit();
+  write_name_uses(spelling_of_name, out.name_uses);
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();
 

@@ -93,6 +93,8 @@ class SourceBuilder final : public StatementSink {
                  int line);
   // Begins a caller run or a block run (or both) at first_use where the last one differs.
   void new_runs(std::uint32_t first_use, int block, int procedure);
+  // Writes the references of these spellings, one string each, into out.
+  void write_name_uses(const std::vector<std::uint32_t>& spellings, PackedStrings& out) const;
 
   NameTable& names_;                        // the source's names
   std::vector<Diagnostic>& diagnostics_;    // where warnings go
