@@ -26,22 +26,26 @@ void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, in
       {names_.folded_of(spelling), kind, procedure});
 }
 
-namespace {
-
 // What finish keeps from one source to the next on its thread, emptied: room for the bytes
-// being written.
-struct Scratch {
+// being written and the tables of one pass.
+struct SourceBuilder::Scratch {
   std::vector<char> bytes;        // the name uses written so far, then room
   std::vector<std::size_t> ends;  // where each name's uses end in bytes
   NameUseBatch batch;             // the uses being encoded
+  std::vector<Site> sites;        // where names are declared
+  std::vector<int> first_site;    // per folded name: its first site, or -1
+  std::vector<int> last_site;     // per folded name: its last site so far, or -1
+  std::vector<int> inside_end;    // per block: the first block after those it holds
 };
+
+namespace {
 
 // The most bytes of scratch kept: the memory of one large source is not held while the
 // others are read.
 constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 
-Scratch& scratch() {
-  thread_local Scratch kept;
+SourceBuilder::Scratch& scratch() {
+  thread_local SourceBuilder::Scratch kept;
   return kept;
 }
 
@@ -55,7 +59,7 @@ static_assert(sizeof(ReferenceChains::Reference) == 8 &&
 
 void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
                                     PackedStrings& out) const {
-  Scratch& sc = scratch();
+  SourceBuilder::Scratch& sc = scratch();
   NameUseBatch& batch = sc.batch;
   std::size_t used = 0;
   // Writes the first n uses of the batch.
@@ -90,6 +94,108 @@ void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
   if (sc.bytes.size() > kKeptBytes) std::vector<char>().swap(sc.bytes);
   if (sc.ends.capacity() * sizeof(std::size_t) > kKeptBytes)
     std::vector<std::size_t>().swap(sc.ends);
+}
+
+std::vector<SourceBuilder::BlockRun>::const_iterator SourceBuilder::run_of(
+    std::vector<BlockRun>::const_iterator from, std::uint32_t order) const {
+  // The references of one name come in source order: the run is found from the last.
+  if (from + 1 == block_runs_.end() || order < (from + 1)->from_order) return from;
+  return std::upper_bound(from + 1, block_runs_.end(), order,
+                          [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
+         1;
+}
+
+void SourceBuilder::take_covered_references(Scratch& sc) {
+  const std::size_t folded_count = names_.folded_count();
+  // Where each name is declared: per folded name its sites, the blocks in the order they
+  // open, each with the kind that counts there (procedure over entry over variable).
+  std::vector<Site>& sites = sc.sites;
+  sites.clear();
+  sc.first_site.assign(folded_count, -1);
+  sc.last_site.assign(folded_count, -1);
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    for (const Decl& d : blocks_[b].decls) {
+      int& last = sc.last_site[d.folded];
+      if (last >= 0 && sites[static_cast<std::size_t>(last)].block == static_cast<int>(b)) {
+        Site& site = sites[static_cast<std::size_t>(last)];
+        if (d.kind > site.kind) site.kind = d.kind;
+        continue;
+      }
+      const int index = static_cast<int>(sites.size());
+      sites.push_back({static_cast<int>(b), -1, d.kind});
+      if (last >= 0)
+        sites[static_cast<std::size_t>(last)].next = index;
+      else
+        sc.first_site[d.folded] = index;
+      last = index;
+    }
+  }
+  // A block holds the blocks that open after it up to its end here: they open while it is
+  // open.
+  std::vector<int>& inside_end = sc.inside_end;
+  inside_end.resize(blocks_.size());
+  for (std::size_t b = 0; b < blocks_.size(); ++b) inside_end[b] = static_cast<int>(b + 1);
+  for (std::size_t b = blocks_.size(); b-- > 1;) {
+    int& end = inside_end[static_cast<std::size_t>(blocks_[b].parent)];
+    end = std::max(end, inside_end[b]);
+  }
+  // The innermost site of a name around block b, or null.
+  auto visible = [&](int first, int b) -> const Site* {
+    const Site* found = nullptr;
+    for (int k = first; k >= 0 && sites[static_cast<std::size_t>(k)].block <= b;
+         k = sites[static_cast<std::size_t>(k)].next) {
+      const Site& site = sites[static_cast<std::size_t>(k)];
+      if (b < inside_end[static_cast<std::size_t>(site.block)]) found = &site;
+    }
+    return found;
+  };
+
+  // Per chain of a declared name: the references that no declaration covers stay, moved up
+  // over those that go (write is never past read); the chain ends after the last that stays.
+  for (std::size_t s = 0; s < references_.size(); ++s) {
+    ReferenceChains::Chain& r = references_[s];
+    if (r.head == nullptr) continue;
+    const int first = sc.first_site[names_.folded_of(static_cast<std::uint32_t>(s))];
+    if (first < 0) continue;
+    ReferenceChains::Chunk* write = r.head;
+    std::uint32_t written = 0;  // references in write
+    int looked_up = -1;         // the block that site is for
+    const Site* site = nullptr;
+    auto run = block_runs_.cbegin();
+    for (ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+      const ReferenceChains::Reference* const held = c->references();
+      for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
+        const ReferenceChains::Reference ref = held[i];
+        run = run_of(run, ref.order);
+        const int b = run->block;
+        if (b != looked_up) {
+          site = visible(first, b);
+          looked_up = b;
+        }
+        if (site == nullptr) {
+          if (written == write->room) {
+            write = write->next;
+            written = 0;
+          }
+          write->references()[written++] = ref;
+          continue;
+        }
+        // A variable's reference is none; one of a procedure or entry is looked up in the
+        // walk over the blocks, among the block's other uses.
+        if (site->kind != DeclKind::kVariable)
+          blocks_[static_cast<std::size_t>(b)].uses.push_back(
+              {static_cast<std::uint32_t>(s), ref.order, ref.line, false});
+      }
+    }
+    if (written == 0) {
+      r = ReferenceChains::Chain{};
+      continue;
+    }
+    write->next = nullptr;
+    r.tail = write;
+    r.used = written;
+    r.room = write->room;
+  }
 }
 
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
@@ -270,34 +376,7 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const Decl& d : blocks_[0].decls)
     if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
 
-  // The uses to look up: the CALLs, and the references to names that some block declares,
-  // taken out of their chains, with the block of each from the block runs.
-  {
-    std::vector<bool> declared(folded_count, false);
-    for (const Block& block : blocks_)
-      for (const Decl& d : block.decls) declared[d.folded] = true;
-    for (std::size_t s = 0; s < references_.size(); ++s) {
-      ReferenceChains::Chain& r = references_[s];
-      if (r.head == nullptr || !declared[names_.folded_of(static_cast<std::uint32_t>(s))]) continue;
-      auto run = block_runs_.begin();
-      for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
-        const ReferenceChains::Reference* const held = c->references();
-        for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
-          const std::uint32_t o = held[i].order;
-          // The references of one name come in source order: the run is found from the last.
-          if (run + 1 != block_runs_.end() && (run + 1)->from_order <= o) {
-            run = std::upper_bound(
-                      run + 1, block_runs_.end(), o,
-                      [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
-                  1;
-          }
-          blocks_[static_cast<std::size_t>(run->block)].uses.push_back(
-              {static_cast<std::uint32_t>(s), o, held[i].line, false});
-        }
-      }
-      r = ReferenceChains::Chain{};
-    }
-  }
+  take_covered_references(scratch());
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
   // declaration along the chain is kept in top (block, index), with what it replaced in undo.

@@ -19,6 +19,8 @@ namespace zekra::program {
 // Takes a source's statements in order and builds its ParsedSource.
 class SourceBuilder final : public StatementSink {
  public:
+  struct Scratch;  // memory that finish keeps from one source to the next on its thread
+
   SourceBuilder(NameTable& names, std::vector<Diagnostic>& diagnostics)
       : names_(names), diagnostics_(diagnostics) {
     blocks_.emplace_back(-1, -1);
@@ -71,6 +73,12 @@ class SourceBuilder final : public StatementSink {
     std::uint32_t from_order;  // the first use of the run
     int block;                 // the block in force
   };
+  // A block that declares a name, with the kind that counts there.
+  struct Site {
+    int block;      // the block
+    int next;       // the name's next site, or -1
+    DeclKind kind;  // procedure over entry over variable
+  };
   // An open block or group.
   struct Open {
     int block;                // the block in force inside it
@@ -93,6 +101,13 @@ class SourceBuilder final : public StatementSink {
                  int line);
   // Begins a caller run or a block run (or both) at first_use where the last one differs.
   void new_runs(std::uint32_t first_use, int block, int procedure);
+  // Takes the references of names that a block declares out of their chains where a
+  // declaration covers them: a procedure's or entry's go to the uses of their block, a
+  // variable's are none; the others stay, in source order.
+  void take_covered_references(Scratch& scratch);
+  // The block run of a use of this order, at or after from; uses must come in source order.
+  std::vector<BlockRun>::const_iterator run_of(std::vector<BlockRun>::const_iterator from,
+                                               std::uint32_t order) const;
   // Writes the references of these spellings, one string each, into out.
   void write_name_uses(const std::vector<std::uint32_t>& spellings, PackedStrings& out) const;
 

@@ -55,5 +55,41 @@ TEST(SourceUses, ReferencesOfNamesDeclaredElsewhere) {
     EXPECT_EQ(calls_of(link_sources({{"A.pli", c.source}, kF})), c.calls) << c.source;
 }
 
+TEST(SourceUses, ReferencesKeptAroundDeclarations) {
+  // F is a variable in B (and in the BEGIN block inside it) only; the references elsewhere
+  // stay function references, many of them so that they fill several chunks of the chain,
+  // moved up over those in B.
+  std::string text = "A: PROC;\n";
+  std::string want;
+  int line = 1;
+  auto refs = [&](const char* caller, int n, bool kept) {
+    for (int k = 0; k < n; ++k) {
+      text += "X = F(1);\n";
+      ++line;
+      if (!kept) continue;
+      if (!want.empty()) want += ' ';
+      want += std::string(caller) + ">F@" + std::to_string(line) + "f";
+    }
+  };
+  refs("A", 9, true);
+  text += "B: PROC;\nDCL F FIXED;\n";
+  line += 2;
+  refs("B", 20, false);
+  text += "BEGIN;\n";
+  ++line;
+  refs("B", 3, false);
+  text += "END;\nEND;\n";
+  line += 2;
+  refs("A", 30, true);
+  text += "D: PROC;\n";
+  ++line;
+  refs("D", 4, true);
+  text += "END;\n";
+  ++line;
+  refs("A", 7, true);
+  text += "END;\n";
+  EXPECT_EQ(calls_of(link_sources({{"A.pli", text}, kF})), want);
+}
+
 }  // namespace
 }  // namespace zekra::program
