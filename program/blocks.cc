@@ -57,6 +57,23 @@ static_assert(sizeof(ReferenceChains::Reference) == 8 &&
 
 }  // namespace
 
+void SourceBuilder::write_names(const std::vector<std::uint32_t>& spellings,
+                                PackedStrings& out) const {
+  Scratch& sc = scratch();
+  std::size_t bytes = 0;
+  for (const std::uint32_t s : spellings) bytes += names_.spelling(s).size();
+  if (sc.bytes.size() < bytes) sc.bytes.resize(bytes);
+  sc.ends.clear();
+  std::size_t used = 0;
+  for (const std::uint32_t s : spellings) {
+    const std::string_view name = names_.spelling(s);
+    std::memcpy(sc.bytes.data() + used, name.data(), name.size());
+    used += name.size();
+    sc.ends.push_back(used);
+  }
+  out.assign(std::string_view(sc.bytes.data(), used), sc.ends);
+}
+
 void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
                                     PackedStrings& out) const {
   SourceBuilder::Scratch& sc = scratch();
@@ -158,39 +175,49 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     const int first = sc.first_site[names_.folded_of(static_cast<std::uint32_t>(s))];
     if (first < 0) continue;
     ReferenceChains::Chunk* write = r.head;
-    std::uint32_t written = 0;  // references in write
-    int looked_up = -1;         // the block that site is for
-    const Site* site = nullptr;
+    ReferenceChains::Reference* to = write->references();  // where the next that stays goes
+    ReferenceChains::Reference* to_end = to + write->room;
+    // The run of the last reference, and the order at which the next run begins.
     auto run = block_runs_.cbegin();
-    for (ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
-      const ReferenceChains::Reference* const held = c->references();
-      for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
-        const ReferenceChains::Reference ref = held[i];
-        run = run_of(run, ref.order);
-        const int b = run->block;
-        if (b != looked_up) {
-          site = visible(first, b);
-          looked_up = b;
-        }
-        if (site == nullptr) {
-          if (written == write->room) {
-            write = write->next;
-            written = 0;
+    std::uint64_t next_from = 0;
+    int looked_up = -1;    // the block that site is for
+    bool stays = false;    // a reference in that block stays in the chain
+    bool to_walk = false;  // one goes to the block's uses instead
+    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+      const ReferenceChains::Reference* held = c->references();
+      for (const ReferenceChains::Reference* const end = held + r.held(c); held != end; ++held) {
+        const ReferenceChains::Reference ref = *held;
+        if (ref.order >= next_from) [[unlikely]] {
+          run = run_of(run, ref.order);
+          next_from =
+              run + 1 == block_runs_.cend() ? std::uint64_t{1} << 32 : (run + 1)->from_order;
+          if (run->block != looked_up) {
+            looked_up = run->block;
+            const Site* const site = visible(first, looked_up);
+            stays = site == nullptr;
+            // A variable's reference is none; one of a procedure or entry is looked up in
+            // the walk over the blocks, among the block's other uses.
+            to_walk = site != nullptr && site->kind != DeclKind::kVariable;
           }
-          write->references()[written++] = ref;
-          continue;
         }
-        // A variable's reference is none; one of a procedure or entry is looked up in the
-        // walk over the blocks, among the block's other uses.
-        if (site->kind != DeclKind::kVariable)
-          blocks_[static_cast<std::size_t>(b)].uses.push_back(
+        if (stays) {
+          if (to == to_end) {
+            write = write->next;
+            to = write->references();
+            to_end = to + write->room;
+          }
+          *to++ = ref;
+        } else if (to_walk) {
+          blocks_[static_cast<std::size_t>(looked_up)].uses.push_back(
               {static_cast<std::uint32_t>(s), ref.order, ref.line, false});
+        }
       }
     }
-    if (written == 0) {
+    if (to == r.head->references()) {
       r = ReferenceChains::Chain{};
       continue;
     }
+    const std::uint32_t written = static_cast<std::uint32_t>(to - write->references());
     write->next = nullptr;
     r.tail = write;
     r.used = written;
@@ -461,12 +488,12 @@ void SourceBuilder::finish(ParsedSource& out) {
   out.uses.shrink_to_fit();
 
   // Each name's references: its chain, copied out name by name.
-  for (std::size_t s = 0; s < references_.size(); ++s)
-    if (references_[s].head != nullptr) name_of(static_cast<std::uint32_t>(s));
-  std::size_t name_bytes = 0;
-  for (const std::uint32_t s : spelling_of_name) name_bytes += names_.spelling(s).size();
-  out.names.reserve(name_bytes, spelling_of_name.size());
-  for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
+  for (std::size_t s = 0; s < references_.size(); ++s) {
+    if (references_[s].head == nullptr || name_index[s] >= 0) continue;
+    name_index[s] = static_cast<int>(spelling_of_name.size());
+    spelling_of_name.push_back(static_cast<std::uint32_t>(s));
+  }
+  write_names(spelling_of_name, out.names);
   write_name_uses(spelling_of_name, out.name_uses);
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();

@@ -108,6 +108,8 @@ class SourceBuilder final : public StatementSink {
   // The block run of a use of this order, at or after from; uses must come in source order.
   std::vector<BlockRun>::const_iterator run_of(std::vector<BlockRun>::const_iterator from,
                                                std::uint32_t order) const;
+  // Writes these spellings into out.
+  void write_names(const std::vector<std::uint32_t>& spellings, PackedStrings& out) const;
   // Writes the references of these spellings, one string each, into out.
   void write_name_uses(const std::vector<std::uint32_t>& spellings, PackedStrings& out) const;
 
