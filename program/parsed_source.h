@@ -288,6 +288,12 @@ class NameUseBatch {
     const std::uint32_t two = static_cast<std::int32_t>(z) > 0x7F ? 0x10080u : 0u;
     return z + (z & 0x3F80u) + two + 0x10000u;
   }
+  // The bytes of a number as small_number gives them at out, which has room for two.
+  static char* put_small(char* out, std::uint32_t w) {
+    out[0] = static_cast<char>(w);
+    out[1] = static_cast<char>(w >> 8);
+    return out + (w >> 16);
+  }
   // One number in 7-bit groups at out, with room for two bytes more than it takes.
   static char* put_number(char* out, std::uint64_t v) {
     if (v >= 0x4000) [[unlikely]] {
@@ -295,10 +301,7 @@ class NameUseBatch {
       use_coding::put(out, n, v);
       return out + n;
     }
-    const std::uint32_t w = small_number(static_cast<std::uint32_t>(v));
-    out[0] = static_cast<char>(w);
-    out[1] = static_cast<char>(w >> 8);
-    return out + (w >> 16);
+    return put_small(out, small_number(static_cast<std::uint32_t>(v)));
   }
 
   // The last use put (order, line), then the uses, then copies of the last of them up to a
@@ -329,16 +332,16 @@ inline char* NameUseBatch::put(char* out, std::size_t n) {
     words_[j] = small_number(d << 1);
   }
   if (differences < 0x2000) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t a = words_[2 * i];
-      const std::uint32_t b = words_[2 * i + 1];
-      out[0] = static_cast<char>(a);
-      out[1] = static_cast<char>(a >> 8);
-      out += a >> 16;
-      out[0] = static_cast<char>(b);
-      out[1] = static_cast<char>(b >> 8);
-      out += b >> 16;
+    // Two uses a step, the numbers of a last odd one after.
+    const std::size_t numbers_written = 2 * n;
+    std::size_t j = 0;
+    for (; j + 4 <= numbers_written; j += 4) {
+      out = put_small(out, words_[j]);
+      out = put_small(out, words_[j + 1]);
+      out = put_small(out, words_[j + 2]);
+      out = put_small(out, words_[j + 3]);
     }
+    for (; j < numbers_written; ++j) out = put_small(out, words_[j]);
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t* const x = pairs_ + 2 * i;
