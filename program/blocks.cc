@@ -29,13 +29,24 @@ void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, in
 // What finish keeps from one source to the next on its thread, emptied: room for the bytes
 // being written and the tables of one pass.
 struct SourceBuilder::Scratch {
-  std::vector<char> bytes;        // the name uses written so far, then room
+  std::vector<char> bytes;        // the name uses or names written so far, then room
   std::vector<std::size_t> ends;  // where each name's uses end in bytes
   NameUseBatch batch;             // the uses being encoded
+  std::string uses;               // the use stream being written
   std::vector<Site> sites;        // where names are declared
-  std::vector<int> first_site;    // per folded name: its first site, or -1
-  std::vector<int> last_site;     // per folded name: its last site so far, or -1
-  std::vector<int> inside_end;    // per block: the first block after those it holds
+  // Tables whose entries are -1 (none) between sources.
+  std::vector<int> first_site;  // per folded name: its first site
+  std::vector<int> last_site;   // per folded name: its last site so far
+  std::vector<int> outer;       // per folded name: the outer procedure of that name
+  std::vector<DeclRef> top;     // per folded name: its innermost declaration
+  std::vector<int> name_index;  // per spelling: its number among the names
+  std::vector<int> inside_end;  // per block: the first block after those it holds
+  std::vector<Undo> undo;       // what top held before, innermost block last
+  std::vector<std::pair<int, std::size_t>> chain;  // the blocks around, with their first undo
+  std::vector<std::uint32_t> spelling_of_name;     // the names, numbered as they come
+
+  // Lets go of memory that one large source took.
+  void trim();
 };
 
 namespace {
@@ -43,6 +54,31 @@ namespace {
 // The most bytes of scratch kept: the memory of one large source is not held while the
 // others are read.
 constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+
+template <class T>
+void trim(std::vector<T>& v) {
+  if (v.capacity() * sizeof(T) > kKeptBytes) std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+void SourceBuilder::Scratch::trim() {
+  program::trim(bytes);
+  program::trim(ends);
+  if (uses.capacity() > kKeptBytes) std::string().swap(uses);
+  program::trim(sites);
+  program::trim(first_site);
+  program::trim(last_site);
+  program::trim(outer);
+  program::trim(top);
+  program::trim(name_index);
+  program::trim(inside_end);
+  program::trim(undo);
+  program::trim(chain);
+  program::trim(spelling_of_name);
+}
+
+namespace {
 
 SourceBuilder::Scratch& scratch() {
   thread_local SourceBuilder::Scratch kept;
@@ -108,9 +144,6 @@ void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
     sc.ends.push_back(used);
   }
   out.assign(std::string_view(sc.bytes.data(), used), sc.ends);
-  if (sc.bytes.size() > kKeptBytes) std::vector<char>().swap(sc.bytes);
-  if (sc.ends.capacity() * sizeof(std::size_t) > kKeptBytes)
-    std::vector<std::size_t>().swap(sc.ends);
 }
 
 std::vector<SourceBuilder::BlockRun>::const_iterator SourceBuilder::run_of(
@@ -128,8 +161,10 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
   // open, each with the kind that counts there (procedure over entry over variable).
   std::vector<Site>& sites = sc.sites;
   sites.clear();
-  sc.first_site.assign(folded_count, -1);
-  sc.last_site.assign(folded_count, -1);
+  if (sc.first_site.size() < folded_count) {
+    sc.first_site.resize(folded_count, -1);
+    sc.last_site.resize(folded_count, -1);
+  }
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     for (const Decl& d : blocks_[b].decls) {
       int& last = sc.last_site[d.folded];
@@ -222,6 +257,12 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     r.tail = write;
     r.used = written;
     r.room = write->room;
+  }
+  for (const Block& block : blocks_) {
+    for (const Decl& d : block.decls) {
+      sc.first_site[d.folded] = -1;
+      sc.last_site[d.folded] = -1;
+    }
   }
 }
 
@@ -396,31 +437,33 @@ void SourceBuilder::finish(ParsedSource& out) {
   // A statement streamed without a reference of a new name (a CALL's callee) left that
   // name's chain uncovered.
   references_.cover(names_.spelling_count());
+  Scratch& sc = scratch();
   const std::size_t folded_count = names_.folded_count();
+  // The tables by folded name and by spelling hold their empty values (-1) between sources:
+  // each source sets some entries and takes them back.
+  if (sc.outer.size() < folded_count) sc.outer.resize(folded_count, -1);
+  if (sc.top.size() < folded_count) sc.top.resize(folded_count, DeclRef{-1, -1});
+  if (sc.name_index.size() < names_.spelling_count())
+    sc.name_index.resize(names_.spelling_count(), -1);
 
   // The source's outer procedures by name, for names declared ENTRY.
-  std::vector<int> outer(folded_count, -1);
+  std::vector<int>& outer = sc.outer;
   for (const Decl& d : blocks_[0].decls)
     if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
 
-  take_covered_references(scratch());
+  take_covered_references(sc);
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
   // declaration along the chain is kept in top (block, index), with what it replaced in undo.
-  struct Ref {
-    int block;
-    int index;
-  };
-  struct Undo {
-    std::uint32_t folded;
-    Ref before;
-  };
-  std::vector<Ref> top(folded_count, Ref{-1, -1});
-  std::vector<Undo> undo;
-  std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
+  std::vector<DeclRef>& top = sc.top;
+  std::vector<Undo>& undo = sc.undo;
+  std::vector<std::pair<int, std::size_t>>& chain = sc.chain;
+  undo.clear();
+  chain.clear();
   // Spellings that the stream refers to, numbered as they come.
-  std::vector<int> name_index(names_.spelling_count(), -1);
-  std::vector<std::uint32_t> spelling_of_name;
+  std::vector<int>& name_index = sc.name_index;
+  std::vector<std::uint32_t>& spelling_of_name = sc.spelling_of_name;
+  spelling_of_name.clear();
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
@@ -429,7 +472,8 @@ void SourceBuilder::finish(ParsedSource& out) {
     }
     return static_cast<std::uint32_t>(n);
   };
-  UseWriter writer(out);
+  sc.uses.clear();
+  UseWriter writer(sc.uses);
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const Block& block = blocks_[b];
     while (!chain.empty() && chain.back().first != block.parent) {
@@ -442,7 +486,7 @@ void SourceBuilder::finish(ParsedSource& out) {
     chain.push_back({static_cast<int>(b), undo.size()});
     for (std::size_t k = 0; k < block.decls.size(); ++k) {
       const Decl& decl = block.decls[k];
-      Ref& current = top[decl.folded];
+      DeclRef& current = top[decl.folded];
       if (current.block == static_cast<int>(b)) {
         // Declared twice in one block: procedure over entry over variable, first of equals.
         if (decl.kind > block.decls[static_cast<std::size_t>(current.index)].kind)
@@ -454,7 +498,7 @@ void SourceBuilder::finish(ParsedSource& out) {
     }
     for (const Use& use : block.uses) {
       const std::uint32_t folded = names_.folded_of(use.spelling);
-      const Ref d = top[folded];
+      const DeclRef d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
         if (!use.call) {
@@ -485,7 +529,11 @@ void SourceBuilder::finish(ParsedSource& out) {
       writer.add(r);
     }
   }
-  out.uses.shrink_to_fit();
+  out.uses.assign(sc.uses);
+  out.use_count = writer.count();
+  // The tables back to their empty values.
+  for (auto u = undo.rbegin(); u != undo.rend(); ++u) top[u->folded] = u->before;
+  for (const Decl& d : blocks_[0].decls) outer[d.folded] = -1;
 
   // Each name's references: its chain, copied out name by name.
   for (std::size_t s = 0; s < references_.size(); ++s) {
@@ -495,6 +543,8 @@ void SourceBuilder::finish(ParsedSource& out) {
   }
   write_names(spelling_of_name, out.names);
   write_name_uses(spelling_of_name, out.name_uses);
+  for (const std::uint32_t s : spelling_of_name) name_index[s] = -1;
+  sc.trim();
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();
 

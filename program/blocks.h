@@ -73,6 +73,16 @@ class SourceBuilder final : public StatementSink {
     std::uint32_t from_order;  // the first use of the run
     int block;                 // the block in force
   };
+  // A declaration: the block and its index among the block's.
+  struct DeclRef {
+    int block;  // the block, or -1 for none
+    int index;  // the index in its decls
+  };
+  // What an entry of the innermost declarations held before a block's declaration.
+  struct Undo {
+    std::uint32_t folded;  // the folded name
+    DeclRef before;        // what it held
+  };
   // A block that declares a name, with the kind that counts there.
   struct Site {
     int block;      // the block

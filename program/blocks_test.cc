@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "program/program_test_util.h"
 
@@ -89,6 +90,37 @@ TEST(SourceUses, ReferencesKeptAroundDeclarations) {
   refs("A", 7, true);
   text += "END;\n";
   EXPECT_EQ(calls_of(link_sources({{"A.pli", text}, kF})), want);
+}
+
+TEST(SourceUses, NothingLeftForTheNextSource) {
+  // Sources read one after another on one thread, names of the same numbers in each: what
+  // the first one declares must not cover anything in the next.
+  struct Case {
+    const char* what;
+    std::vector<testing::File> files;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"an outer procedure F, then F declared ENTRY outside any procedure",
+       {{"A.pli", "F: PROC;\nEND;\n"}, {"B.pli", "DCL F ENTRY;\nB: PROC;\nCALL F;\nEND;\n"}},
+       "B>F#1@3"},
+      {"a variable G in a procedure, then G called and referenced in a procedure",
+       {{"A.pli", "F: PROC;\nDCL G FIXED;\nEND;\n"},
+        {"B.pli", "P: PROC;\nCALL G;\nX = G(1);\nDCL Y FIXED;\nEND;\n"},
+        {"C.pli", "G: PROC;\nEND;\n"}},
+       "P>G#1@2 P>G#1@3f"},
+      {"a name called, then other names called",
+       {{"A.pli", "F: PROC;\nDCL G FIXED;\nCALL H;\nEND;\n"},
+        {"B.pli", "DCL F ENTRY;\nB: PROC;\nX = G(1);\nCALL F;\nEND;\n"},
+        {"C.pli", "G: PROC;\nEND;\n"}},
+       "F>H@3 B>G#1@3f B>F#1@4"},
+  };
+  for (const Case& c : cases) {
+    const Model m = link_sources(c.files);
+    EXPECT_EQ(calls_of(m), c.calls) << c.what;
+    // A call of the outer procedure G, not of an external name G.
+    EXPECT_EQ(testing::nodes_of(m).find("G?"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace

@@ -197,7 +197,9 @@ inline std::uint64_t get(std::string_view in, std::size_t& at) {
 // when it changed; numbers in 7-bit groups.
 class UseWriter {
  public:
-  explicit UseWriter(ParsedSource& out) : out_(out) {}
+  explicit UseWriter(std::string& out) : out_(out) {}
+  // How many uses were added.
+  std::size_t count() const { return count_; }
   void add(const UseRecord& u) {
     char buf[32];
     std::size_t n = 0;
@@ -208,15 +210,16 @@ class UseWriter {
     use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(u.line) - line_));
     use_coding::put(buf, n, u.value);
     if (caller_changed) use_coding::put(buf, n, static_cast<std::uint64_t>(u.caller) + 1);
-    out_.uses.append(buf, n);
+    out_.append(buf, n);
     caller_ = u.caller;
     line_ = u.line;
     order_ = u.order;
-    ++out_.use_count;
+    ++count_;
   }
 
  private:
-  ParsedSource& out_;
+  std::string& out_;
+  std::size_t count_ = 0;
   int caller_ = -1;
   std::int64_t line_ = 0;
   std::int64_t order_ = 0;
