@@ -55,6 +55,9 @@ namespace {
 // others are read.
 constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 
+// A name's references up to this many, all in its first chunk, are written one by one.
+constexpr std::uint32_t kFewReferences = 8;
+
 template <class T>
 void trim(std::vector<T>& v) {
   if (v.capacity() * sizeof(T) > kKeptBytes) std::vector<T>().swap(v);
@@ -123,9 +126,18 @@ void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
   };
   sc.ends.clear();
   for (const std::uint32_t s : spellings) {
+    const ReferenceChains::Chain& r = references_[s];
+    if (r.head == r.tail && r.used <= kFewReferences) {
+      if (sc.bytes.size() - used < kFewReferences * NameUseWriter::kMaxBytes + 2)
+        sc.bytes.resize(std::max(2 * sc.bytes.size(), used + NameUseBatch::kMaxBytes));
+      char* const from = sc.bytes.data() + used;
+      used += static_cast<std::size_t>(NameUseBatch::put_each(from, r.head->references(), r.used) -
+                                       from);
+      sc.ends.push_back(used);
+      continue;
+    }
     batch.restart();
     std::size_t filled = 0;
-    const ReferenceChains::Chain& r = references_[s];
     for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
       const ReferenceChains::Reference* held = c->references();
       for (std::size_t n = r.held(c); n > 0;) {

@@ -281,6 +281,21 @@ class NameUseBatch {
   // Writes the first n uses at pairs(), each after the one before (the first after the last
   // use put since restart), at out, which has room for kMaxBytes; returns the end.
   char* put(char* out, std::size_t n);
+  // Writes the n uses of a name at uses (each with members order and line) one by one, for
+  // a few that are not worth a batch, at out, which has room for n * NameUseWriter::kMaxBytes
+  // + 2; returns the end.
+  template <class Use>
+  static char* put_each(char* out, const Use* uses, std::size_t n) {
+    std::int64_t order = 0;
+    std::int64_t line = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      out = put_number(out, use_coding::zigzag(std::int64_t{uses[i].order} - order));
+      out = put_number(out, use_coding::zigzag(std::int64_t{uses[i].line} - line));
+      order = uses[i].order;
+      line = uses[i].line;
+    }
+    return out;
+  }
 
  private:
   static constexpr std::size_t kBlock = 2;  // uses a step of vector code takes

@@ -1,5 +1,5 @@
-// Tests of the encoders of a parsed source: the batch writer of a name's uses against the
-// writer that takes them one by one, over edge cases of the fast path and random uses.
+// Tests of the encoders of a parsed source: the batch writer of a name's uses, and its path
+// for a few, against the writer that takes them one by one, over edge cases and random uses.
 #include "program/parsed_source.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +117,10 @@ TEST(NameUseBatch, RandomUses) {
     std::vector<std::size_t> sizes;
     for (int k = 0; k < 8; ++k) sizes.push_back(1 + random() % NameUseBatch::kBatch);
     ASSERT_EQ(in_batches(batch, uses, sizes), one_by_one(uses)) << "round " << round;
+    std::string each(uses.size() * NameUseWriter::kMaxBytes + 2, '\0');
+    each.resize(static_cast<std::size_t>(
+        NameUseBatch::put_each(each.data(), uses.data(), uses.size()) - each.data()));
+    ASSERT_EQ(each, one_by_one(uses)) << "round " << round;
   }
 }
 
