@@ -216,7 +216,8 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
 
   // Per chain of a declared name: the references that no declaration covers stay, moved up
   // over those that go (write is never past read); the chain ends after the last that stays.
-  for (std::size_t s = 0; s < references_.size(); ++s) {
+  // Chains past the last spelling (room made ahead) are empty.
+  for (std::size_t s = 0, n = names_.spelling_count(); s < n; ++s) {
     ReferenceChains::Chain& r = references_[s];
     if (r.head == nullptr) continue;
     const int first = sc.first_site[names_.folded_of(static_cast<std::uint32_t>(s))];
@@ -548,7 +549,8 @@ void SourceBuilder::finish(ParsedSource& out) {
   for (const Decl& d : blocks_[0].decls) outer[d.folded] = -1;
 
   // Each name's references: its chain, copied out name by name.
-  for (std::size_t s = 0; s < references_.size(); ++s) {
+  // Chains past the last spelling (room made ahead) are empty.
+  for (std::size_t s = 0, n = names_.spelling_count(); s < n; ++s) {
     if (references_[s].head == nullptr || name_index[s] >= 0) continue;
     name_index[s] = static_cast<int>(spelling_of_name.size());
     spelling_of_name.push_back(static_cast<std::uint32_t>(s));
