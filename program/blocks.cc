@@ -58,6 +58,32 @@ constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 // A name's references up to this many, all in its first chunk, are written one by one.
 constexpr std::uint32_t kFewReferences = 8;
 
+// Copies n bytes from p to to; names are short, most copied with two moves of fixed size,
+// which may overlap, and no call.
+inline void copy_short(char* to, const char* p, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    char head[8];
+    char tail[8];
+    std::memcpy(head, p, 8);
+    std::memcpy(tail, p + n - 8, 8);
+    std::memcpy(to, head, 8);
+    std::memcpy(to + n - 8, tail, 8);
+  } else if (n >= 4 && n < 8) {
+    char head[4];
+    char tail[4];
+    std::memcpy(head, p, 4);
+    std::memcpy(tail, p + n - 4, 4);
+    std::memcpy(to, head, 4);
+    std::memcpy(to + n - 4, tail, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = p[0];
+    to[n / 2] = p[n / 2];
+    to[n - 1] = p[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, p, n);
+  }
+}
+
 template <class T>
 void trim(std::vector<T>& v) {
   if (v.capacity() * sizeof(T) > kKeptBytes) std::vector<T>().swap(v);
@@ -106,7 +132,7 @@ void SourceBuilder::write_names(const std::vector<std::uint32_t>& spellings,
   std::size_t used = 0;
   for (const std::uint32_t s : spellings) {
     const std::string_view name = names_.spelling(s);
-    std::memcpy(sc.bytes.data() + used, name.data(), name.size());
+    copy_short(sc.bytes.data() + used, name.data(), name.size());
     used += name.size();
     sc.ends.push_back(used);
   }

@@ -13,6 +13,7 @@ namespace zekra::program {
 namespace {
 
 using testing::calls_of;
+using testing::link_one;
 using testing::link_sources;
 
 // A second source that holds the outer procedure F, so that references to F are call sites.
@@ -121,6 +122,21 @@ TEST(SourceUses, NothingLeftForTheNextSource) {
     // A call of the outer procedure G, not of an external name G.
     EXPECT_EQ(testing::nodes_of(m).find("G?"), std::string::npos) << c.what;
   }
+}
+
+TEST(SourceUses, NamesOfEveryLength) {
+  // The names a source calls are copied out in pieces that depend on their length.
+  std::string text = "A: PROC;\n";
+  std::string want;
+  for (int n = 1; n <= 40; ++n) {
+    std::string name;
+    for (int k = 0; k < n; ++k) name += static_cast<char>('A' + (n + k) % 26);
+    text += "CALL " + name + ";\n";
+    if (!want.empty()) want += ' ';
+    want += "A>" + name + "@" + std::to_string(n + 1);
+  }
+  text += "END;\n";
+  EXPECT_EQ(calls_of(link_one(text)), want);
 }
 
 }  // namespace
