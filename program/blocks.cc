@@ -315,6 +315,7 @@ void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure
     label_top_[folded] = static_cast<int>(labels_.size() - 1);
   }
   open_.push_back({block, procedure, from});
+  in_force_ = {block, procedure};
   uses_.runs_current = false;
 }
 
@@ -325,6 +326,7 @@ void SourceBuilder::close_top() {
     labels_.pop_back();
   }
   open_.pop_back();
+  in_force_ = open_.empty() ? InForce{0, -1} : InForce{open_.back().block, open_.back().procedure};
   uses_.runs_current = false;
 }
 
@@ -352,12 +354,10 @@ void SourceBuilder::end(std::span<const Token> tokens) {
 void SourceBuilder::uses_made(std::uint32_t first_use, bool call, std::uint32_t callee,
                               std::uint32_t order, int line) {
   if (uses_.next_use == first_use) return;
-  const int block = open_.empty() ? 0 : open_.back().block;
-  const int procedure = open_.empty() ? -1 : open_.back().procedure;
+  const int block = in_force_.block;
   // Most statements go on the runs of the one before.
-  if (out_callers_.empty() || out_callers_.back().caller != procedure ||
-      block_runs_.back().block != block) [[unlikely]]
-    new_runs(first_use, block, procedure);
+  if (block != runs_.block || in_force_.procedure != runs_.procedure) [[unlikely]]
+    new_runs(first_use, block, in_force_.procedure);
   uses_.runs_current = true;
   if (call) blocks_[static_cast<std::size_t>(block)].uses.push_back({callee, order, line, true});
 }
@@ -367,6 +367,7 @@ void SourceBuilder::new_runs(std::uint32_t first_use, int block, int procedure) 
     out_callers_.push_back({first_use, procedure});
   if (block_runs_.empty() || block_runs_.back().block != block)
     block_runs_.push_back({first_use, block});
+  runs_ = {block, procedure};
 }
 
 void SourceBuilder::streamed(const StreamedStatement& s) {
@@ -395,8 +396,8 @@ void SourceBuilder::statement(std::span<Token> tokens) {
     }
     return;
   }
-  const int block = open_.empty() ? 0 : open_.back().block;
-  const int procedure = open_.empty() ? -1 : open_.back().procedure;
+  const int block = in_force_.block;
+  const int procedure = in_force_.procedure;
   if (st_.call >= 0) {
     uses_made(first_use, true, tokens[static_cast<std::size_t>(st_.call)].id, st_.call_order,
               tokens[st_.keyword].line);

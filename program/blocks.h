@@ -89,6 +89,11 @@ class SourceBuilder final : public StatementSink {
     int next;       // the name's next site, or -1
     DeclKind kind;  // procedure over entry over variable
   };
+  // The block and procedure that statements are in.
+  struct InForce {
+    int block;      // the block
+    int procedure;  // the procedure, or -1
+  };
   // An open block or group.
   struct Open {
     int block;                // the block in force inside it
@@ -131,6 +136,8 @@ class SourceBuilder final : public StatementSink {
   ReferenceTarget uses_;                    // the uses so far, and where references go
   std::vector<CallerRun> out_callers_;      // the procedure of the uses so far, as runs
   std::vector<BlockRun> block_runs_;        // the block of the uses so far, as runs
+  InForce in_force_{0, -1};                 // those of the innermost open block or group
+  InForce runs_{-1, -2};                    // those of the last runs (none yet: no match)
   ReferenceChains references_;              // by spelling: its function references so far
   std::vector<Open> open_;                  // the open blocks and groups, innermost last
   std::vector<Label> labels_;               // the labels of the open ones
