@@ -22,8 +22,25 @@ bool is_op(std::span<const Token> t, std::size_t i, char c) {
 }  // namespace
 
 void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, int procedure) {
-  blocks_[static_cast<std::size_t>(block)].decls.push_back(
-      {names_.folded_of(spelling), kind, procedure});
+  Block& b = blocks_[static_cast<std::size_t>(block)];
+  const int index = static_cast<int>(decls_.size());
+  decls_.push_back({names_.folded_of(spelling), kind, procedure, -1});
+  if (b.last_decl >= 0)
+    decls_[static_cast<std::size_t>(b.last_decl)].next = index;
+  else
+    b.first_decl = index;
+  b.last_decl = index;
+}
+
+void SourceBuilder::add_use(int block, const Use& use) {
+  Block& b = blocks_[static_cast<std::size_t>(block)];
+  const int index = static_cast<int>(block_uses_.size());
+  block_uses_.push_back(use);
+  if (b.last_use >= 0)
+    block_uses_[static_cast<std::size_t>(b.last_use)].next = index;
+  else
+    b.first_use = index;
+  b.last_use = index;
 }
 
 // What finish keeps from one source to the next on its thread, emptied: room for the bytes
@@ -204,7 +221,8 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     sc.last_site.resize(folded_count, -1);
   }
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    for (const Decl& d : blocks_[b].decls) {
+    for (int k = blocks_[b].first_decl; k >= 0; k = decls_[static_cast<std::size_t>(k)].next) {
+      const Decl& d = decls_[static_cast<std::size_t>(k)];
       int& last = sc.last_site[d.folded];
       if (last >= 0 && sites[static_cast<std::size_t>(last)].block == static_cast<int>(b)) {
         Site& site = sites[static_cast<std::size_t>(last)];
@@ -282,8 +300,7 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
           }
           *to++ = ref;
         } else if (to_walk) {
-          blocks_[static_cast<std::size_t>(looked_up)].uses.push_back(
-              {static_cast<std::uint32_t>(s), ref.order, ref.line, false});
+          add_use(looked_up, {static_cast<std::uint32_t>(s), ref.order, ref.line, false, -1});
         }
       }
     }
@@ -297,11 +314,9 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     r.used = written;
     r.room = write->room;
   }
-  for (const Block& block : blocks_) {
-    for (const Decl& d : block.decls) {
-      sc.first_site[d.folded] = -1;
-      sc.last_site[d.folded] = -1;
-    }
+  for (const Decl& d : decls_) {
+    sc.first_site[d.folded] = -1;
+    sc.last_site[d.folded] = -1;
   }
 }
 
@@ -359,7 +374,7 @@ void SourceBuilder::uses_made(std::uint32_t first_use, bool call, std::uint32_t 
   if (block != runs_.block || in_force_.procedure != runs_.procedure) [[unlikely]]
     new_runs(first_use, block, in_force_.procedure);
   uses_.runs_current = true;
-  if (call) blocks_[static_cast<std::size_t>(block)].uses.push_back({callee, order, line, true});
+  if (call) add_use(block, {callee, order, line, true, -1});
 }
 
 void SourceBuilder::new_runs(std::uint32_t first_use, int block, int procedure) {
@@ -488,8 +503,10 @@ void SourceBuilder::finish(ParsedSource& out) {
 
   // The source's outer procedures by name, for names declared ENTRY.
   std::vector<int>& outer = sc.outer;
-  for (const Decl& d : blocks_[0].decls)
+  for (int k = blocks_[0].first_decl; k >= 0; k = decls_[static_cast<std::size_t>(k)].next) {
+    const Decl& d = decls_[static_cast<std::size_t>(k)];
     if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
+  }
 
   take_covered_references(sc);
   // Blocks are numbered in the order they open, so walking them in that order with a chain
@@ -524,19 +541,19 @@ void SourceBuilder::finish(ParsedSource& out) {
       chain.pop_back();
     }
     chain.push_back({static_cast<int>(b), undo.size()});
-    for (std::size_t k = 0; k < block.decls.size(); ++k) {
-      const Decl& decl = block.decls[k];
+    for (int k = block.first_decl; k >= 0; k = decls_[static_cast<std::size_t>(k)].next) {
+      const Decl& decl = decls_[static_cast<std::size_t>(k)];
       DeclRef& current = top[decl.folded];
       if (current.block == static_cast<int>(b)) {
         // Declared twice in one block: procedure over entry over variable, first of equals.
-        if (decl.kind > block.decls[static_cast<std::size_t>(current.index)].kind)
-          current.index = static_cast<int>(k);
+        if (decl.kind > decls_[static_cast<std::size_t>(current.index)].kind) current.index = k;
         continue;
       }
       undo.push_back({decl.folded, current});
-      current = {static_cast<int>(b), static_cast<int>(k)};
+      current = {static_cast<int>(b), k};
     }
-    for (const Use& use : block.uses) {
+    for (int u = block.first_use; u >= 0; u = block_uses_[static_cast<std::size_t>(u)].next) {
+      const Use& use = block_uses_[static_cast<std::size_t>(u)];
       const std::uint32_t folded = names_.folded_of(use.spelling);
       const DeclRef d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
@@ -548,8 +565,7 @@ void SourceBuilder::finish(ParsedSource& out) {
         r.value = name_of(use.spelling);
         r.target = UseTarget::kProgramOrExternal;
       } else {
-        const Decl& decl =
-            blocks_[static_cast<std::size_t>(d.block)].decls[static_cast<std::size_t>(d.index)];
+        const Decl& decl = decls_[static_cast<std::size_t>(d.index)];
         if (decl.kind == DeclKind::kProcedure) {
           r.value = static_cast<std::uint32_t>(decl.procedure);
         } else if (decl.kind == DeclKind::kEntry) {
@@ -573,7 +589,7 @@ void SourceBuilder::finish(ParsedSource& out) {
   out.use_count = writer.count();
   // The tables back to their empty values.
   for (auto u = undo.rbegin(); u != undo.rend(); ++u) top[u->folded] = u->before;
-  for (const Decl& d : blocks_[0].decls) outer[d.folded] = -1;
+  for (const Decl& d : decls_) outer[d.folded] = -1;
 
   // Each name's references: its chain, copied out name by name.
   // Chains past the last spelling (room made ahead) are empty.
