@@ -4,7 +4,10 @@
 #include "program/blocks.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace zekra::program {
 
@@ -19,30 +22,303 @@ bool is_op(std::span<const Token> t, std::size_t i, char c) {
 }  // namespace
 
 void SourceBuilder::declare(int block, std::uint32_t spelling, DeclKind kind, int procedure) {
-  blocks_[static_cast<std::size_t>(block)].decls.push_back(
-      {names_.folded_of(spelling), kind, procedure});
+  Block& b = blocks_[static_cast<std::size_t>(block)];
+  const int index = static_cast<int>(decls_.size());
+  decls_.push_back({names_.folded_of(spelling), kind, procedure, -1});
+  if (b.last_decl >= 0)
+    decls_[static_cast<std::size_t>(b.last_decl)].next = index;
+  else
+    b.first_decl = index;
+  b.last_decl = index;
+}
+
+void SourceBuilder::add_use(int block, const Use& use) {
+  Block& b = blocks_[static_cast<std::size_t>(block)];
+  const int index = static_cast<int>(block_uses_.size());
+  block_uses_.push_back(use);
+  if (b.last_use >= 0)
+    block_uses_[static_cast<std::size_t>(b.last_use)].next = index;
+  else
+    b.first_use = index;
+  b.last_use = index;
+}
+
+// What finish keeps from one source to the next on its thread, emptied: room for the bytes
+// being written and the tables of one pass.
+struct SourceBuilder::Scratch {
+  std::vector<char> bytes;        // the name uses or names written so far, then room
+  std::vector<std::size_t> ends;  // where each name's uses end in bytes
+  NameUseBatch batch;             // the uses being encoded
+  std::string uses;               // the use stream being written
+  std::vector<Site> sites;        // where names are declared
+  // Tables whose entries are -1 (none) between sources.
+  std::vector<int> first_site;  // per folded name: its first site
+  std::vector<int> last_site;   // per folded name: its last site so far
+  std::vector<int> outer;       // per folded name: the outer procedure of that name
+  std::vector<DeclRef> top;     // per folded name: its innermost declaration
+  std::vector<int> name_index;  // per spelling: its number among the names
+  std::vector<int> inside_end;  // per block: the first block after those it holds
+  std::vector<Undo> undo;       // what top held before, innermost block last
+  std::vector<std::pair<int, std::size_t>> chain;  // the blocks around, with their first undo
+  std::vector<std::uint32_t> spelling_of_name;     // the names, numbered as they come
+
+  // Lets go of memory that one large source took.
+  void trim();
+};
+
+namespace {
+
+// The most bytes of scratch kept: the memory of one large source is not held while the
+// others are read.
+constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+
+// A name's references up to this many, all in its first chunk, are written one by one.
+constexpr std::uint32_t kFewReferences = 8;
+
+// Copies n bytes from p to to; names are short, most copied with two moves of fixed size,
+// which may overlap, and no call.
+inline void copy_short(char* to, const char* p, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    char head[8];
+    char tail[8];
+    std::memcpy(head, p, 8);
+    std::memcpy(tail, p + n - 8, 8);
+    std::memcpy(to, head, 8);
+    std::memcpy(to + n - 8, tail, 8);
+  } else if (n >= 4 && n < 8) {
+    char head[4];
+    char tail[4];
+    std::memcpy(head, p, 4);
+    std::memcpy(tail, p + n - 4, 4);
+    std::memcpy(to, head, 4);
+    std::memcpy(to + n - 4, tail, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = p[0];
+    to[n / 2] = p[n / 2];
+    to[n - 1] = p[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, p, n);
+  }
+}
+
+template <class T>
+void trim(std::vector<T>& v) {
+  if (v.capacity() * sizeof(T) > kKeptBytes) std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+void SourceBuilder::Scratch::trim() {
+  program::trim(bytes);
+  program::trim(ends);
+  if (uses.capacity() > kKeptBytes) std::string().swap(uses);
+  program::trim(sites);
+  program::trim(first_site);
+  program::trim(last_site);
+  program::trim(outer);
+  program::trim(top);
+  program::trim(name_index);
+  program::trim(inside_end);
+  program::trim(undo);
+  program::trim(chain);
+  program::trim(spelling_of_name);
 }
 
 namespace {
 
-char* put_long_number(char* p, std::uint64_t v) {
-  std::size_t n = 0;
-  use_coding::put(p, n, v);
-  return p + n;
+SourceBuilder::Scratch& scratch() {
+  thread_local SourceBuilder::Scratch kept;
+  return kept;
 }
 
-// One number in 7-bit groups at p, which has room for two bytes more than it takes;
-// returns the end. One or two bytes without a branch on which.
-inline char* put_number(char* p, std::uint64_t v) {
-  if (v >= 0x4000) [[unlikely]]
-    return put_long_number(p, v);
-  const unsigned two = v >= 0x80 ? 1 : 0;
-  p[0] = static_cast<char>(v | (two << 7));
-  p[1] = static_cast<char>(v >> 7);
-  return p + 1 + two;
-}
+// The chains hold references as the batch takes them: order, then line, 4 bytes each.
+static_assert(sizeof(ReferenceChains::Reference) == 8 &&
+              offsetof(ReferenceChains::Reference, order) == 0 &&
+              offsetof(ReferenceChains::Reference, line) == 4 &&
+              std::is_trivially_copyable_v<ReferenceChains::Reference>);
 
 }  // namespace
+
+void SourceBuilder::write_names(const std::vector<std::uint32_t>& spellings,
+                                PackedStrings& out) const {
+  Scratch& sc = scratch();
+  std::size_t bytes = 0;
+  for (const std::uint32_t s : spellings) bytes += names_.spelling(s).size();
+  if (sc.bytes.size() < bytes) sc.bytes.resize(bytes);
+  sc.ends.clear();
+  std::size_t used = 0;
+  for (const std::uint32_t s : spellings) {
+    const std::string_view name = names_.spelling(s);
+    copy_short(sc.bytes.data() + used, name.data(), name.size());
+    used += name.size();
+    sc.ends.push_back(used);
+  }
+  out.assign(std::string_view(sc.bytes.data(), used), sc.ends);
+}
+
+void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
+                                    PackedStrings& out) const {
+  SourceBuilder::Scratch& sc = scratch();
+  NameUseBatch& batch = sc.batch;
+  std::size_t used = 0;
+  // Writes the first n uses of the batch.
+  auto put = [&](std::size_t n) {
+    if (sc.bytes.size() - used < NameUseBatch::kMaxBytes)
+      sc.bytes.resize(std::max(2 * sc.bytes.size(), used + NameUseBatch::kMaxBytes));
+    used = static_cast<std::size_t>(batch.put(sc.bytes.data() + used, n) - sc.bytes.data());
+  };
+  sc.ends.clear();
+  for (const std::uint32_t s : spellings) {
+    const ReferenceChains::Chain& r = references_[s];
+    if (r.head == r.tail && r.used <= kFewReferences) {
+      if (sc.bytes.size() - used < kFewReferences * NameUseWriter::kMaxBytes + 2)
+        sc.bytes.resize(std::max(2 * sc.bytes.size(), used + NameUseBatch::kMaxBytes));
+      char* const from = sc.bytes.data() + used;
+      used += static_cast<std::size_t>(NameUseBatch::put_each(from, r.head->references(), r.used) -
+                                       from);
+      sc.ends.push_back(used);
+      continue;
+    }
+    batch.restart();
+    std::size_t filled = 0;
+    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+      const ReferenceChains::Reference* held = c->references();
+      for (std::size_t n = r.held(c); n > 0;) {
+        const std::size_t take = std::min(n, NameUseBatch::kBatch - filled);
+        std::memcpy(batch.pairs() + 2 * filled, held, take * sizeof(*held));
+        held += take;
+        n -= take;
+        filled += take;
+        if (filled == NameUseBatch::kBatch) {
+          put(filled);
+          filled = 0;
+        }
+      }
+    }
+    put(filled);
+    sc.ends.push_back(used);
+  }
+  out.assign(std::string_view(sc.bytes.data(), used), sc.ends);
+}
+
+std::vector<SourceBuilder::BlockRun>::const_iterator SourceBuilder::run_of(
+    std::vector<BlockRun>::const_iterator from, std::uint32_t order) const {
+  // The references of one name come in source order: the run is found from the last.
+  if (from + 1 == block_runs_.end() || order < (from + 1)->from_order) return from;
+  return std::upper_bound(from + 1, block_runs_.end(), order,
+                          [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
+         1;
+}
+
+void SourceBuilder::take_covered_references(Scratch& sc) {
+  const std::size_t folded_count = names_.folded_count();
+  // Where each name is declared: per folded name its sites, the blocks in the order they
+  // open, each with the kind that counts there (procedure over entry over variable).
+  std::vector<Site>& sites = sc.sites;
+  sites.clear();
+  if (sc.first_site.size() < folded_count) {
+    sc.first_site.resize(folded_count, -1);
+    sc.last_site.resize(folded_count, -1);
+  }
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    for (int k = blocks_[b].first_decl; k >= 0; k = decls_[static_cast<std::size_t>(k)].next) {
+      const Decl& d = decls_[static_cast<std::size_t>(k)];
+      int& last = sc.last_site[d.folded];
+      if (last >= 0 && sites[static_cast<std::size_t>(last)].block == static_cast<int>(b)) {
+        Site& site = sites[static_cast<std::size_t>(last)];
+        if (d.kind > site.kind) site.kind = d.kind;
+        continue;
+      }
+      const int index = static_cast<int>(sites.size());
+      sites.push_back({static_cast<int>(b), -1, d.kind});
+      if (last >= 0)
+        sites[static_cast<std::size_t>(last)].next = index;
+      else
+        sc.first_site[d.folded] = index;
+      last = index;
+    }
+  }
+  // A block holds the blocks that open after it up to its end here: they open while it is
+  // open.
+  std::vector<int>& inside_end = sc.inside_end;
+  inside_end.resize(blocks_.size());
+  for (std::size_t b = 0; b < blocks_.size(); ++b) inside_end[b] = static_cast<int>(b + 1);
+  for (std::size_t b = blocks_.size(); b-- > 1;) {
+    int& end = inside_end[static_cast<std::size_t>(blocks_[b].parent)];
+    end = std::max(end, inside_end[b]);
+  }
+  // The innermost site of a name around block b, or null.
+  auto visible = [&](int first, int b) -> const Site* {
+    const Site* found = nullptr;
+    for (int k = first; k >= 0 && sites[static_cast<std::size_t>(k)].block <= b;
+         k = sites[static_cast<std::size_t>(k)].next) {
+      const Site& site = sites[static_cast<std::size_t>(k)];
+      if (b < inside_end[static_cast<std::size_t>(site.block)]) found = &site;
+    }
+    return found;
+  };
+
+  // Per chain of a declared name: the references that no declaration covers stay, moved up
+  // over those that go (write is never past read); the chain ends after the last that stays.
+  // Chains past the last spelling (room made ahead) are empty.
+  for (std::size_t s = 0, n = names_.spelling_count(); s < n; ++s) {
+    ReferenceChains::Chain& r = references_[s];
+    if (r.head == nullptr) continue;
+    const int first = sc.first_site[names_.folded_of(static_cast<std::uint32_t>(s))];
+    if (first < 0) continue;
+    ReferenceChains::Chunk* write = r.head;
+    ReferenceChains::Reference* to = write->references();  // where the next that stays goes
+    ReferenceChains::Reference* to_end = to + write->room;
+    // The run of the last reference, and the order at which the next run begins.
+    auto run = block_runs_.cbegin();
+    std::uint64_t next_from = 0;
+    int looked_up = -1;    // the block that site is for
+    bool stays = false;    // a reference in that block stays in the chain
+    bool to_walk = false;  // one goes to the block's uses instead
+    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
+      const ReferenceChains::Reference* held = c->references();
+      for (const ReferenceChains::Reference* const end = held + r.held(c); held != end; ++held) {
+        const ReferenceChains::Reference ref = *held;
+        if (ref.order >= next_from) [[unlikely]] {
+          run = run_of(run, ref.order);
+          next_from =
+              run + 1 == block_runs_.cend() ? std::uint64_t{1} << 32 : (run + 1)->from_order;
+          if (run->block != looked_up) {
+            looked_up = run->block;
+            const Site* const site = visible(first, looked_up);
+            stays = site == nullptr;
+            // A variable's reference is none; one of a procedure or entry is looked up in
+            // the walk over the blocks, among the block's other uses.
+            to_walk = site != nullptr && site->kind != DeclKind::kVariable;
+          }
+        }
+        if (stays) {
+          if (to == to_end) {
+            write = write->next;
+            to = write->references();
+            to_end = to + write->room;
+          }
+          *to++ = ref;
+        } else if (to_walk) {
+          add_use(looked_up, {static_cast<std::uint32_t>(s), ref.order, ref.line, false, -1});
+        }
+      }
+    }
+    if (to == r.head->references()) {
+      r = ReferenceChains::Chain{};
+      continue;
+    }
+    const std::uint32_t written = static_cast<std::uint32_t>(to - write->references());
+    write->next = nullptr;
+    r.tail = write;
+    r.used = written;
+    r.room = write->room;
+  }
+  for (const Decl& d : decls_) {
+    sc.first_site[d.folded] = -1;
+    sc.last_site[d.folded] = -1;
+  }
+}
 
 void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure) {
   const std::size_t from = labels_.size();
@@ -54,6 +330,7 @@ void SourceBuilder::open(std::span<const Token> tokens, int block, int procedure
     label_top_[folded] = static_cast<int>(labels_.size() - 1);
   }
   open_.push_back({block, procedure, from});
+  in_force_ = {block, procedure};
   uses_.runs_current = false;
 }
 
@@ -64,6 +341,7 @@ void SourceBuilder::close_top() {
     labels_.pop_back();
   }
   open_.pop_back();
+  in_force_ = open_.empty() ? InForce{0, -1} : InForce{open_.back().block, open_.back().procedure};
   uses_.runs_current = false;
 }
 
@@ -91,14 +369,12 @@ void SourceBuilder::end(std::span<const Token> tokens) {
 void SourceBuilder::uses_made(std::uint32_t first_use, bool call, std::uint32_t callee,
                               std::uint32_t order, int line) {
   if (uses_.next_use == first_use) return;
-  const int block = open_.empty() ? 0 : open_.back().block;
-  const int procedure = open_.empty() ? -1 : open_.back().procedure;
+  const int block = in_force_.block;
   // Most statements go on the runs of the one before.
-  if (out_callers_.empty() || out_callers_.back().caller != procedure ||
-      block_runs_.back().block != block) [[unlikely]]
-    new_runs(first_use, block, procedure);
+  if (block != runs_.block || in_force_.procedure != runs_.procedure) [[unlikely]]
+    new_runs(first_use, block, in_force_.procedure);
   uses_.runs_current = true;
-  if (call) blocks_[static_cast<std::size_t>(block)].uses.push_back({callee, order, line, true});
+  if (call) add_use(block, {callee, order, line, true, -1});
 }
 
 void SourceBuilder::new_runs(std::uint32_t first_use, int block, int procedure) {
@@ -106,6 +382,7 @@ void SourceBuilder::new_runs(std::uint32_t first_use, int block, int procedure) 
     out_callers_.push_back({first_use, procedure});
   if (block_runs_.empty() || block_runs_.back().block != block)
     block_runs_.push_back({first_use, block});
+  runs_ = {block, procedure};
 }
 
 void SourceBuilder::streamed(const StreamedStatement& s) {
@@ -134,8 +411,8 @@ void SourceBuilder::statement(std::span<Token> tokens) {
     }
     return;
   }
-  const int block = open_.empty() ? 0 : open_.back().block;
-  const int procedure = open_.empty() ? -1 : open_.back().procedure;
+  const int block = in_force_.block;
+  const int procedure = in_force_.procedure;
   if (st_.call >= 0) {
     uses_made(first_use, true, tokens[static_cast<std::size_t>(st_.call)].id, st_.call_order,
               tokens[st_.keyword].line);
@@ -215,58 +492,35 @@ void SourceBuilder::finish(ParsedSource& out) {
   // A statement streamed without a reference of a new name (a CALL's callee) left that
   // name's chain uncovered.
   references_.cover(names_.spelling_count());
+  Scratch& sc = scratch();
   const std::size_t folded_count = names_.folded_count();
+  // The tables by folded name and by spelling hold their empty values (-1) between sources:
+  // each source sets some entries and takes them back.
+  if (sc.outer.size() < folded_count) sc.outer.resize(folded_count, -1);
+  if (sc.top.size() < folded_count) sc.top.resize(folded_count, DeclRef{-1, -1});
+  if (sc.name_index.size() < names_.spelling_count())
+    sc.name_index.resize(names_.spelling_count(), -1);
 
   // The source's outer procedures by name, for names declared ENTRY.
-  std::vector<int> outer(folded_count, -1);
-  for (const Decl& d : blocks_[0].decls)
+  std::vector<int>& outer = sc.outer;
+  for (int k = blocks_[0].first_decl; k >= 0; k = decls_[static_cast<std::size_t>(k)].next) {
+    const Decl& d = decls_[static_cast<std::size_t>(k)];
     if (d.kind == DeclKind::kProcedure && outer[d.folded] < 0) outer[d.folded] = d.procedure;
-
-  // The uses to look up: the CALLs, and the references to names that some block declares,
-  // taken out of their chains, with the block of each from the block runs.
-  {
-    std::vector<bool> declared(folded_count, false);
-    for (const Block& block : blocks_)
-      for (const Decl& d : block.decls) declared[d.folded] = true;
-    for (std::size_t s = 0; s < references_.size(); ++s) {
-      ReferenceChains::Chain& r = references_[s];
-      if (r.head == nullptr || !declared[names_.folded_of(static_cast<std::uint32_t>(s))]) continue;
-      auto run = block_runs_.begin();
-      for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
-        const ReferenceChains::Reference* const held = c->references();
-        for (std::uint32_t i = 0, n = r.held(c); i < n; ++i) {
-          const std::uint32_t o = held[i].order;
-          // The references of one name come in source order: the run is found from the last.
-          if (run + 1 != block_runs_.end() && (run + 1)->from_order <= o) {
-            run = std::upper_bound(
-                      run + 1, block_runs_.end(), o,
-                      [](std::uint32_t x, const BlockRun& b) { return x < b.from_order; }) -
-                  1;
-          }
-          blocks_[static_cast<std::size_t>(run->block)].uses.push_back(
-              {static_cast<std::uint32_t>(s), o, held[i].line, false});
-        }
-      }
-      r = ReferenceChains::Chain{};
-    }
   }
+
+  take_covered_references(sc);
   // Blocks are numbered in the order they open, so walking them in that order with a chain
   // of the enclosing blocks visits each block after its parent; each name's innermost
   // declaration along the chain is kept in top (block, index), with what it replaced in undo.
-  struct Ref {
-    int block;
-    int index;
-  };
-  struct Undo {
-    std::uint32_t folded;
-    Ref before;
-  };
-  std::vector<Ref> top(folded_count, Ref{-1, -1});
-  std::vector<Undo> undo;
-  std::vector<std::pair<int, std::size_t>> chain;  // block, its first undo record
+  std::vector<DeclRef>& top = sc.top;
+  std::vector<Undo>& undo = sc.undo;
+  std::vector<std::pair<int, std::size_t>>& chain = sc.chain;
+  undo.clear();
+  chain.clear();
   // Spellings that the stream refers to, numbered as they come.
-  std::vector<int> name_index(names_.spelling_count(), -1);
-  std::vector<std::uint32_t> spelling_of_name;
+  std::vector<int>& name_index = sc.name_index;
+  std::vector<std::uint32_t>& spelling_of_name = sc.spelling_of_name;
+  spelling_of_name.clear();
   auto name_of = [&](std::uint32_t spelling) {
     int& n = name_index[spelling];
     if (n < 0) {
@@ -275,7 +529,8 @@ void SourceBuilder::finish(ParsedSource& out) {
     }
     return static_cast<std::uint32_t>(n);
   };
-  UseWriter writer(out);
+  sc.uses.clear();
+  UseWriter writer(sc.uses);
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const Block& block = blocks_[b];
     while (!chain.empty() && chain.back().first != block.parent) {
@@ -286,21 +541,21 @@ void SourceBuilder::finish(ParsedSource& out) {
       chain.pop_back();
     }
     chain.push_back({static_cast<int>(b), undo.size()});
-    for (std::size_t k = 0; k < block.decls.size(); ++k) {
-      const Decl& decl = block.decls[k];
-      Ref& current = top[decl.folded];
+    for (int k = block.first_decl; k >= 0; k = decls_[static_cast<std::size_t>(k)].next) {
+      const Decl& decl = decls_[static_cast<std::size_t>(k)];
+      DeclRef& current = top[decl.folded];
       if (current.block == static_cast<int>(b)) {
         // Declared twice in one block: procedure over entry over variable, first of equals.
-        if (decl.kind > block.decls[static_cast<std::size_t>(current.index)].kind)
-          current.index = static_cast<int>(k);
+        if (decl.kind > decls_[static_cast<std::size_t>(current.index)].kind) current.index = k;
         continue;
       }
       undo.push_back({decl.folded, current});
-      current = {static_cast<int>(b), static_cast<int>(k)};
+      current = {static_cast<int>(b), k};
     }
-    for (const Use& use : block.uses) {
+    for (int u = block.first_use; u >= 0; u = block_uses_[static_cast<std::size_t>(u)].next) {
+      const Use& use = block_uses_[static_cast<std::size_t>(u)];
       const std::uint32_t folded = names_.folded_of(use.spelling);
-      const Ref d = top[folded];
+      const DeclRef d = top[folded];
       UseRecord r{use.order, block.caller, UseTarget::kLocal, 0, use.line, !use.call};
       if (d.block < 0) {
         if (!use.call) {
@@ -310,8 +565,7 @@ void SourceBuilder::finish(ParsedSource& out) {
         r.value = name_of(use.spelling);
         r.target = UseTarget::kProgramOrExternal;
       } else {
-        const Decl& decl =
-            blocks_[static_cast<std::size_t>(d.block)].decls[static_cast<std::size_t>(d.index)];
+        const Decl& decl = decls_[static_cast<std::size_t>(d.index)];
         if (decl.kind == DeclKind::kProcedure) {
           r.value = static_cast<std::uint32_t>(decl.procedure);
         } else if (decl.kind == DeclKind::kEntry) {
@@ -331,46 +585,23 @@ void SourceBuilder::finish(ParsedSource& out) {
       writer.add(r);
     }
   }
-  out.uses.shrink_to_fit();
+  out.uses.assign(sc.uses);
+  out.use_count = writer.count();
+  // The tables back to their empty values.
+  for (auto u = undo.rbegin(); u != undo.rend(); ++u) top[u->folded] = u->before;
+  for (const Decl& d : decls_) outer[d.folded] = -1;
 
   // Each name's references: its chain, copied out name by name.
-  for (std::size_t s = 0; s < references_.size(); ++s)
-    if (references_[s].head != nullptr) name_of(static_cast<std::uint32_t>(s));
-  std::size_t name_bytes = 0;
-  for (const std::uint32_t s : spelling_of_name) name_bytes += names_.spelling(s).size();
-  out.names.reserve(name_bytes, spelling_of_name.size());
-  for (const std::uint32_t s : spelling_of_name) out.names.push_back(names_.spelling(s));
-  std::size_t reference_count = 0;
-  for (const std::uint32_t s : spelling_of_name) {
-    const ReferenceChains::Chain& r = references_[s];
-    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next)
-      reference_count += r.held(c);
+  // Chains past the last spelling (room made ahead) are empty.
+  for (std::size_t s = 0, n = names_.spelling_count(); s < n; ++s) {
+    if (references_[s].head == nullptr || name_index[s] >= 0) continue;
+    name_index[s] = static_cast<int>(spelling_of_name.size());
+    spelling_of_name.push_back(static_cast<std::uint32_t>(s));
   }
-  out.name_uses.reserve(3 * reference_count, spelling_of_name.size());
-  constexpr std::uint32_t kSlice = 64;  // references encoded at a time
-  char buf[kSlice * NameUseWriter::kMaxBytes + 2];
-  for (const std::uint32_t s : spelling_of_name) {
-    std::int64_t order = 0;
-    std::int64_t line = 0;
-    const ReferenceChains::Chain& r = references_[s];
-    for (const ReferenceChains::Chunk* c = r.head; c != nullptr; c = c->next) {
-      const ReferenceChains::Reference* const held = c->references();
-      const std::uint32_t n = r.held(c);
-      for (std::uint32_t from = 0; from < n; from += kSlice) {
-        char* p = buf;
-        for (std::uint32_t i = from, to = std::min(n, from + kSlice); i < to; ++i) {
-          // As NameUseWriter writes it.
-          p = put_number(p, use_coding::zigzag(held[i].order - order));
-          p = put_number(p, use_coding::zigzag(held[i].line - line));
-          order = held[i].order;
-          line = held[i].line;
-        }
-        out.name_uses.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
-      }
-    }
-    out.name_uses.end_string();
-  }
-  out.name_uses.shrink_to_fit();
+  write_names(spelling_of_name, out.names);
+  write_name_uses(spelling_of_name, out.name_uses);
+  for (const std::uint32_t s : spelling_of_name) name_index[s] = -1;
+  sc.trim();
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();
 

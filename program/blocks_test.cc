@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "program/program_test_util.h"
 
@@ -12,6 +13,7 @@ namespace zekra::program {
 namespace {
 
 using testing::calls_of;
+using testing::link_one;
 using testing::link_sources;
 
 // A second source that holds the outer procedure F, so that references to F are call sites.
@@ -53,6 +55,88 @@ TEST(SourceUses, ReferencesOfNamesDeclaredElsewhere) {
             "A>F@2f A>F@2f"},
        })
     EXPECT_EQ(calls_of(link_sources({{"A.pli", c.source}, kF})), c.calls) << c.source;
+}
+
+TEST(SourceUses, ReferencesKeptAroundDeclarations) {
+  // F is a variable in B (and in the BEGIN block inside it) only; the references elsewhere
+  // stay function references, many of them so that they fill several chunks of the chain,
+  // moved up over those in B.
+  std::string text = "A: PROC;\n";
+  std::string want;
+  int line = 1;
+  auto refs = [&](const char* caller, int n, bool kept) {
+    for (int k = 0; k < n; ++k) {
+      text += "X = F(1);\n";
+      ++line;
+      if (!kept) continue;
+      if (!want.empty()) want += ' ';
+      want += std::string(caller) + ">F@" + std::to_string(line) + "f";
+    }
+  };
+  refs("A", 9, true);
+  text += "B: PROC;\nDCL F FIXED;\n";
+  line += 2;
+  refs("B", 20, false);
+  text += "BEGIN;\n";
+  ++line;
+  refs("B", 3, false);
+  text += "END;\nEND;\n";
+  line += 2;
+  refs("A", 30, true);
+  text += "D: PROC;\n";
+  ++line;
+  refs("D", 4, true);
+  text += "END;\n";
+  ++line;
+  refs("A", 7, true);
+  text += "END;\n";
+  EXPECT_EQ(calls_of(link_sources({{"A.pli", text}, kF})), want);
+}
+
+TEST(SourceUses, NothingLeftForTheNextSource) {
+  // Sources read one after another on one thread, names of the same numbers in each: what
+  // the first one declares must not cover anything in the next.
+  struct Case {
+    const char* what;
+    std::vector<testing::File> files;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"an outer procedure F, then F declared ENTRY outside any procedure",
+       {{"A.pli", "F: PROC;\nEND;\n"}, {"B.pli", "DCL F ENTRY;\nB: PROC;\nCALL F;\nEND;\n"}},
+       "B>F#1@3"},
+      {"a variable G in a procedure, then G called and referenced in a procedure",
+       {{"A.pli", "F: PROC;\nDCL G FIXED;\nEND;\n"},
+        {"B.pli", "P: PROC;\nCALL G;\nX = G(1);\nDCL Y FIXED;\nEND;\n"},
+        {"C.pli", "G: PROC;\nEND;\n"}},
+       "P>G#1@2 P>G#1@3f"},
+      {"a name called, then other names called",
+       {{"A.pli", "F: PROC;\nDCL G FIXED;\nCALL H;\nEND;\n"},
+        {"B.pli", "DCL F ENTRY;\nB: PROC;\nX = G(1);\nCALL F;\nEND;\n"},
+        {"C.pli", "G: PROC;\nEND;\n"}},
+       "F>H@3 B>G#1@3f B>F#1@4"},
+  };
+  for (const Case& c : cases) {
+    const Model m = link_sources(c.files);
+    EXPECT_EQ(calls_of(m), c.calls) << c.what;
+    // A call of the outer procedure G, not of an external name G.
+    EXPECT_EQ(testing::nodes_of(m).find("G?"), std::string::npos) << c.what;
+  }
+}
+
+TEST(SourceUses, NamesOfEveryLength) {
+  // The names a source calls are copied out in pieces that depend on their length.
+  std::string text = "A: PROC;\n";
+  std::string want;
+  for (int n = 1; n <= 40; ++n) {
+    std::string name;
+    for (int k = 0; k < n; ++k) name += static_cast<char>('A' + (n + k) % 26);
+    text += "CALL " + name + ";\n";
+    if (!want.empty()) want += ' ';
+    want += "A>" + name + "@" + std::to_string(n + 1);
+  }
+  text += "END;\n";
+  EXPECT_EQ(calls_of(link_one(text)), want);
 }
 
 }  // namespace

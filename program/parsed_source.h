@@ -3,7 +3,9 @@
 // alone allows and kept as a compact byte stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,19 @@ class PackedStrings {
   void reserve(std::size_t bytes, std::size_t count) {
     bytes_.reserve(bytes);
     if (!wide_) ends_.reserve(count);
+  }
+  // Holds these strings only: their bytes one after another, and where each ends.
+  void assign(std::string_view bytes, std::span<const std::size_t> ends) {
+    bytes_.assign(bytes);
+    wide_ = bytes.size() > kNarrowMax;
+    if (wide_) {
+      wide_ends_.assign(ends.begin(), ends.end());
+      std::vector<std::uint32_t>().swap(ends_);
+      return;
+    }
+    ends_.resize(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) ends_[i] = static_cast<std::uint32_t>(ends[i]);
+    std::vector<std::size_t>().swap(wide_ends_);
   }
   void shrink_to_fit() {
     bytes_.shrink_to_fit();
@@ -182,7 +197,9 @@ inline std::uint64_t get(std::string_view in, std::size_t& at) {
 // when it changed; numbers in 7-bit groups.
 class UseWriter {
  public:
-  explicit UseWriter(ParsedSource& out) : out_(out) {}
+  explicit UseWriter(std::string& out) : out_(out) {}
+  // How many uses were added.
+  std::size_t count() const { return count_; }
   void add(const UseRecord& u) {
     char buf[32];
     std::size_t n = 0;
@@ -193,15 +210,16 @@ class UseWriter {
     use_coding::put(buf, n, use_coding::zigzag(static_cast<std::int64_t>(u.line) - line_));
     use_coding::put(buf, n, u.value);
     if (caller_changed) use_coding::put(buf, n, static_cast<std::uint64_t>(u.caller) + 1);
-    out_.uses.append(buf, n);
+    out_.append(buf, n);
     caller_ = u.caller;
     line_ = u.line;
     order_ = u.order;
-    ++out_.use_count;
+    ++count_;
   }
 
  private:
-  ParsedSource& out_;
+  std::string& out_;
+  std::size_t count_ = 0;
   int caller_ = -1;
   std::int64_t line_ = 0;
   std::int64_t order_ = 0;
@@ -241,6 +259,120 @@ inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int us
   order = use_order;
   line = use_line;
   return n;
+}
+
+// Writes uses of names as NameUseWriter does, many at a time: the differences and their bytes
+// are worked out by loops of fixed length, which the compiler makes vector code, and then
+// written one after another. The common case, every difference of a batch below 0x2000, takes
+// one or two bytes a number and no branch on which.
+class NameUseBatch {
+ public:
+  static constexpr std::size_t kBatch = 256;  // the most uses put takes
+  // The most bytes put writes, the two it may write past its end included.
+  static constexpr std::size_t kMaxBytes = kBatch * NameUseWriter::kMaxBytes + 2;
+
+  // Where the uses go, kBatch at most, each as its order and its line (the bits of the int).
+  std::uint32_t* pairs() { return pairs_ + 2; }
+  // The uses to come are of another name.
+  void restart() {
+    pairs_[0] = 0;
+    pairs_[1] = 0;
+  }
+  // Writes the first n uses at pairs(), each after the one before (the first after the last
+  // use put since restart), at out, which has room for kMaxBytes; returns the end.
+  char* put(char* out, std::size_t n);
+  // Writes the n uses of a name at uses (each with members order and line) one by one, for
+  // a few that are not worth a batch, at out, which has room for n * NameUseWriter::kMaxBytes
+  // + 2; returns the end.
+  template <class Use>
+  static char* put_each(char* out, const Use* uses, std::size_t n) {
+    std::int64_t order = 0;
+    std::int64_t line = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      out = put_number(out, use_coding::zigzag(std::int64_t{uses[i].order} - order));
+      out = put_number(out, use_coding::zigzag(std::int64_t{uses[i].line} - line));
+      order = uses[i].order;
+      line = uses[i].line;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 2;  // uses a step of vector code takes
+  // One number below 0x4000 in 7-bit groups: the bytes in the low 16 bits (the first in the
+  // lowest), their count above.
+  static constexpr std::uint32_t small_number(std::uint32_t z) {
+    // z is below 2^31: the comparison may be signed, which vector code has.
+    const std::uint32_t two = static_cast<std::int32_t>(z) > 0x7F ? 0x10080u : 0u;
+    return z + (z & 0x3F80u) + two + 0x10000u;
+  }
+  // The bytes of a number as small_number gives them at out, which has room for two.
+  static char* put_small(char* out, std::uint32_t w) {
+    out[0] = static_cast<char>(w);
+    out[1] = static_cast<char>(w >> 8);
+    return out + (w >> 16);
+  }
+  // One number in 7-bit groups at out, with room for two bytes more than it takes.
+  static char* put_number(char* out, std::uint64_t v) {
+    if (v >= 0x4000) [[unlikely]] {
+      std::size_t n = 0;
+      use_coding::put(out, n, v);
+      return out + n;
+    }
+    return put_small(out, small_number(static_cast<std::uint32_t>(v)));
+  }
+
+  // The last use put (order, line), then the uses, then copies of the last of them up to a
+  // whole block.
+  std::uint32_t pairs_[2 + 2 * (kBatch + kBlock)] = {};
+  std::uint32_t words_[2 * (kBatch + kBlock)];  // per number: its bytes as small_number
+};
+
+inline char* NameUseBatch::put(char* out, std::size_t n) {
+  if (n == 0) return out;
+  // The numbers taken by vector code: whole blocks of kBlock uses, the last one filled up
+  // with copies of the last use, whose differences are zero.
+  const std::size_t numbers = 2 * kBlock * ((n + kBlock - 1) / kBlock);
+  const std::uint32_t last_order = pairs_[2 * n];
+  const std::uint32_t last_line = pairs_[2 * n + 1];
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    pairs_[2 + 2 * n + 2 * k] = last_order;
+    pairs_[3 + 2 * n + 2 * k] = last_line;
+  }
+  // The differences or-ed together, with the numbers shifted so that one of 2^31 or more
+  // fails the test below; the last use put comes in here, the others as the number after.
+  std::uint32_t differences = (pairs_[0] | pairs_[1]) >> 18;
+  for (std::size_t j = 0; j < numbers; ++j) {
+    // With both numbers below 2^31, the difference taken as unsigned is below 0x2000 only
+    // when it is not negative, and then its zigzag form is twice it.
+    const std::uint32_t d = pairs_[j + 2] - pairs_[j];
+    differences |= d | pairs_[j + 2] >> 18;
+    words_[j] = small_number(d << 1);
+  }
+  if (differences < 0x2000) {
+    // Two uses a step, the numbers of a last odd one after.
+    const std::size_t numbers_written = 2 * n;
+    std::size_t j = 0;
+    for (; j + 4 <= numbers_written; j += 4) {
+      out = put_small(out, words_[j]);
+      out = put_small(out, words_[j + 1]);
+      out = put_small(out, words_[j + 2]);
+      out = put_small(out, words_[j + 3]);
+    }
+    for (; j < numbers_written; ++j) out = put_small(out, words_[j]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t* const x = pairs_ + 2 * i;
+      const std::int64_t order = static_cast<std::int64_t>(x[2]) - x[0];
+      const std::int64_t line =
+          std::int64_t{static_cast<std::int32_t>(x[3])} - static_cast<std::int32_t>(x[1]);
+      out = put_number(out, use_coding::zigzag(order));
+      out = put_number(out, use_coding::zigzag(line));
+    }
+  }
+  pairs_[0] = last_order;
+  pairs_[1] = last_line;
+  return out;
 }
 
 inline bool NameUseReader::next(UseRecord& u) {
