@@ -21,7 +21,7 @@ constexpr const char* kKeywordTexts[kKeywordCount] = {
 
 // The slots a table starts on: the spellings' table, looked up on every name, is kept
 // sparse; the folded names' is looked up only for new spellings.
-constexpr std::size_t kInitialSlots = 4096;
+constexpr std::size_t kInitialSlots = 2048;
 constexpr std::size_t kInitialFoldedSlots = 1024;
 
 }  // namespace
@@ -269,21 +269,6 @@ void NameTable::grow_folded() {
   }
 }
 
-// The hash given leaves out the bytes after the first 16.
-std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
-                                        std::uint64_t hash) {
-  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
-  std::size_t at = hash & slot_mask_;
-  while (true) {
-    const SpellingSlot& s = spelling_slots_[at];
-    if (s.id == 0) return add_spelling(p, n, w, hash, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0 &&
-        (n <= 16 || same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16)))
-      return s.id - 1;
-    at = (at + 1) & slot_mask_;
-  }
-}
-
 // The bytes of the folded name of a spelling of n > 16 bytes at p, of which only those past
 // the first 16 are read: p itself when those have no lower-case letter.
 const char* NameTable::folded_rest(const char* p, std::size_t n) {
@@ -302,10 +287,21 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
   long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
 }
 
-// A new spelling into the free slot at, and its folded name looked up from the words at
-// hand (and only past 16 bytes from the bytes), added when new.
-std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w, std::uint64_t hash,
-                                      std::size_t at) {
+// The hash given leaves out the bytes after the first 16. A new spelling goes into the free
+// slot found, its folded name looked up from the words at hand (and past 16 bytes from the
+// bytes) and added when new.
+std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
+                                        std::uint64_t hash) {
+  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
+  std::size_t at = hash & slot_mask_;
+  while (true) {
+    const SpellingSlot& s = spelling_slots_[at];
+    if (s.id == 0) break;
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0 &&
+        (n <= 16 || same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16)))
+      return s.id - 1;
+    at = (at + 1) & slot_mask_;
+  }
   const NameWords f{fold_word(w.w0), fold_word(w.w1)};
   const bool changed = ((f.w0 ^ w.w0) | (f.w1 ^ w.w1)) != 0;
   const char* text = p;  // the folded name's bytes past the first 16
@@ -316,22 +312,22 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   } else if (changed) {
     folded_hash = name_hash(f, n);
   }
+  const auto size = static_cast<std::uint32_t>(n);
   std::size_t folded_at = folded_hash & folded_mask_;
   std::uint32_t folded;
   while (true) {
     const SpellingSlot& s = folded_slots_[folded_at];
     if (s.id == 0) {
       folded = static_cast<std::uint32_t>(folded_names_.size());
-      FoldedName name;
+      FoldedName& name = folded_names_.emplace_back();
       std::memcpy(name.head, &f.w0, 8);
       std::memcpy(name.head + 8, &f.w1, 8);
-      name.size = static_cast<std::uint32_t>(n);
+      name.size = size;
       name.at = 0;
       name.slot = static_cast<std::uint32_t>(folded_at);
       if (n > 16) add_long_folded(name, text);
-      folded_names_.push_back(name);
-      folded_slots_[folded_at] = {f.w0, f.w1, static_cast<std::uint32_t>(n), folded + 1};
-      if ((folded_names_.size() + 1) * 2 > folded_mask_ + 1) grow_folded();
+      folded_slots_[folded_at] = {f.w0, f.w1, size, folded + 1};
+      if ((folded + 2) * 2 > folded_mask_ + 1) grow_folded();
       break;
     }
     if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
@@ -343,9 +339,9 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
     folded_at = (folded_at + 1) & folded_mask_;
   }
   const auto id = static_cast<std::uint32_t>(spellings_.size());
-  spellings_.push_back({p, static_cast<std::uint32_t>(n), folded, static_cast<std::uint32_t>(at)});
-  spelling_slots_[at] = {w.w0, w.w1, static_cast<std::uint32_t>(n), id + 1};
-  if ((spellings_.size() + 1) * 2 > slot_mask_ + 1) grow_spellings();
+  spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
+  spelling_slots_[at] = {w.w0, w.w1, size, id + 1};
+  if ((id + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
 }
 
