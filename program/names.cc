@@ -82,9 +82,9 @@ NameWords name_words(const char* p, std::size_t n) {
 
 namespace {
 
-// The last k (1 to 8) of the eight bytes before end, in their places of a loaded word, the
-// others zero: the end of a name's rest without the bytes before the rest, which may be in
-// another case than those of the name compared with it.
+// A word of the last k (1 to 8) of the eight bytes before end, and of no byte before them:
+// the end of a name's rest without the bytes before the rest, which may be in another case
+// than those of the name it is compared with.
 std::uint64_t last_bytes(const char* end, std::size_t k) {
   const std::uint64_t w = words::load(end - 8);
   const auto drop = static_cast<unsigned>(8 * (8 - k));
@@ -287,31 +287,31 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
   long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
 }
 
-// The hash given leaves out the bytes after the first 16. A new spelling goes into the free
-// slot found, its folded name looked up from the words at hand (and past 16 bytes from the
-// bytes) and added when new.
+// The hash given leaves out the bytes after the first 16.
 std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
                                         std::uint64_t hash) {
   if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
   std::size_t at = hash & slot_mask_;
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
-    if (s.id == 0) break;
+    // The rest of a new spelling's work apart, called last, so that a lookup alone is
+    // light.
+    if (s.id == 0) return add_spelling(p, n, w, at);
     if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0 &&
         (n <= 16 || same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16)))
       return s.id - 1;
     at = (at + 1) & slot_mask_;
   }
+}
+
+// A new spelling into the free slot at, and its folded name looked up from the words at
+// hand (and past 16 bytes from the bytes), added when new.
+std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at) {
   const NameWords f{fold_word(w.w0), fold_word(w.w1)};
-  const bool changed = ((f.w0 ^ w.w0) | (f.w1 ^ w.w1)) != 0;
-  const char* text = p;  // the folded name's bytes past the first 16
-  std::uint64_t folded_hash = hash;
-  if (n > 16) {
-    text = folded_rest(p, n);
-    if (changed || text != p) folded_hash = name_hash(f, n, rest_hash(text + 16, n - 16));
-  } else if (changed) {
-    folded_hash = name_hash(f, n);
-  }
+  // The folded name's hash taken afresh (the spelling's own where nothing folds): passing
+  // the spelling's along would take an argument more than registers hold.
+  const char* const text = n > 16 ? folded_rest(p, n) : p;  // the folded bytes past 16
+  const std::uint64_t folded_hash = name_hash(f, n, n > 16 ? rest_hash(text + 16, n - 16) : 0);
   const auto size = static_cast<std::uint32_t>(n);
   std::size_t folded_at = folded_hash & folded_mask_;
   std::uint32_t folded;
