@@ -247,7 +247,7 @@ void NameTable::grow_spellings() {
     const NameWords w = name_words(s.text, s.size);
     std::size_t at = full_hash(w, s.text, s.size) & slot_mask_;
     while (spelling_slots_[at].id != 0) at = (at + 1) & slot_mask_;
-    spelling_slots_[at] = {w.w0, w.w1, s.size, static_cast<std::uint32_t>(id + 1)};
+    spelling_slots_[at] = {w.w0, w.w1, slot_size(s.size), static_cast<std::uint32_t>(id + 1)};
     s.slot = static_cast<std::uint32_t>(at);
   }
 }
@@ -297,7 +297,7 @@ std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords 
     // The rest of a new spelling's work apart, called last, so that a lookup alone is
     // light.
     if (s.id == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0 &&
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ slot_size(n))) == 0 &&
         (n <= 16 || same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16)))
       return s.id - 1;
     at = (at + 1) & slot_mask_;
@@ -340,7 +340,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   }
   const auto id = static_cast<std::uint32_t>(spellings_.size());
   spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
-  spelling_slots_[at] = {w.w0, w.w1, size, id + 1};
+  spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id + 1};
   if ((id + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
 }

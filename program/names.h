@@ -89,8 +89,9 @@ class NameTable {
     const std::size_t at = hash & slot_mask_;
     const SpellingSlot& s = spelling_slots_[at];
     // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
-    // length 0. Anything else is looked for further on.
-    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0 && n <= 16) return s.id - 1;
+    // length 0, and a longer spelling's slot a length no spelling has. Anything else is
+    // looked for further on.
+    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0) return s.id - 1;
     return intern_further(p, n, {w0, w1}, hash);
   }
   std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
@@ -108,9 +109,17 @@ class NameTable {
   struct SpellingSlot {
     std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
     std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
-    std::uint32_t size;  // its length in bytes
+    std::uint32_t size;  // its length in bytes; in the spellings' table, over 16 with
+                         // kLongSpelling added
     std::uint32_t id;    // its number + 1, 0 when free
   };
+  // Added to the length in the slot of a spelling over 16 bytes, so that its slot tells no
+  // lookup of the same first 16 bytes and length that it is the same (spellings stay well
+  // under 2 GB).
+  static constexpr std::uint32_t kLongSpelling = std::uint32_t{1} << 31;
+  static std::uint32_t slot_size(std::size_t n) {
+    return static_cast<std::uint32_t>(n > 16 ? n | kLongSpelling : n);
+  }
   // A spelling by its number.
   struct Spelling {
     const char* text;      // its bytes, in the source
