@@ -127,8 +127,9 @@ class NameTable {
     std::uint32_t folded;  // its folded name's number
     std::uint32_t slot;    // where its slot stands
   };
-  // A folded name by its number.
-  struct FoldedName {
+  // A folded name by its number; aligned to 8 bytes, which pads it to 32, so that the
+  // number of records is a shift of their bytes.
+  struct alignas(8) FoldedName {
     char head[16];       // its first 16 bytes, zero beyond its end
     std::uint32_t size;  // its length in bytes
     std::uint32_t at;    // longer than 16 bytes: where in long_folded_ the whole name begins
