@@ -287,18 +287,31 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
   long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
 }
 
-// The hash given leaves out the bytes after the first 16.
+// A spelling whose first probe failed: up to 16 bytes, on from the slot after; longer,
+// apart.
 std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
                                         std::uint64_t hash) {
-  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
+  if (n > 16) return intern_long(p, n, w);
   std::size_t at = hash & slot_mask_;
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
     // The rest of a new spelling's work apart, called last, so that a lookup alone is
     // light.
     if (s.id == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ slot_size(n))) == 0 &&
-        (n <= 16 || same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16)))
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0) return s.id - 1;
+    at = (at + 1) & slot_mask_;
+  }
+}
+
+// A spelling over 16 bytes, whose slot is found from the hash of all its bytes.
+std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w) {
+  std::size_t at = name_hash(w, n, rest_hash(p + 16, n - 16)) & slot_mask_;
+  const std::uint32_t size = slot_size(n);
+  while (true) {
+    const SpellingSlot& s = spelling_slots_[at];
+    if (s.id == 0) return add_spelling(p, n, w, at);
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ size)) == 0 &&
+        same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16))
       return s.id - 1;
     at = (at + 1) & slot_mask_;
   }
