@@ -156,8 +156,8 @@ const NameTable::Keywords& NameTable::keywords() {
       std::memcpy(name.head, text.data(), text.size());
       name.size = static_cast<std::uint32_t>(text.size());
       std::size_t at = name_hash(w, text.size()) & (kInitialFoldedSlots - 1);
-      while (table[at].id != 0) at = (at + 1) & (kInitialFoldedSlots - 1);
-      table[at] = {w.w0, w.w1, name.size, static_cast<std::uint32_t>(id + 1)};
+      while (table[at].size != 0) at = (at + 1) & (kInitialFoldedSlots - 1);
+      table[at] = {w.w0, w.w1, name.size, static_cast<std::uint32_t>(id)};
       name.slot = static_cast<std::uint32_t>(at);
       k.slots[id] = table[at];
     }
@@ -246,8 +246,8 @@ void NameTable::grow_spellings() {
     Spelling& s = spellings_[id];
     const NameWords w = name_words(s.text, s.size);
     std::size_t at = full_hash(w, s.text, s.size) & slot_mask_;
-    while (spelling_slots_[at].id != 0) at = (at + 1) & slot_mask_;
-    spelling_slots_[at] = {w.w0, w.w1, slot_size(s.size), static_cast<std::uint32_t>(id + 1)};
+    while (spelling_slots_[at].size != 0) at = (at + 1) & slot_mask_;
+    spelling_slots_[at] = {w.w0, w.w1, slot_size(s.size), static_cast<std::uint32_t>(id)};
     s.slot = static_cast<std::uint32_t>(at);
   }
 }
@@ -263,8 +263,8 @@ void NameTable::grow_folded() {
     std::memcpy(&w.w0, f.head, 8);
     std::memcpy(&w.w1, f.head + 8, 8);
     std::size_t at = full_hash(w, long_folded_.data() + f.at, f.size) & folded_mask_;
-    while (folded_slots_[at].id != 0) at = (at + 1) & folded_mask_;
-    folded_slots_[at] = {w.w0, w.w1, f.size, static_cast<std::uint32_t>(id + 1)};
+    while (folded_slots_[at].size != 0) at = (at + 1) & folded_mask_;
+    folded_slots_[at] = {w.w0, w.w1, f.size, static_cast<std::uint32_t>(id)};
     f.slot = static_cast<std::uint32_t>(at);
   }
 }
@@ -297,8 +297,8 @@ std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords 
     const SpellingSlot& s = spelling_slots_[at];
     // The rest of a new spelling's work apart, called last, so that a lookup alone is
     // light.
-    if (s.id == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0) return s.id - 1;
+    if (s.size == 0) return add_spelling(p, n, w, at);
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0) return s.id;
     at = (at + 1) & slot_mask_;
   }
 }
@@ -309,10 +309,10 @@ std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w) 
   const std::uint32_t size = slot_size(n);
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
-    if (s.id == 0) return add_spelling(p, n, w, at);
+    if (s.size == 0) return add_spelling(p, n, w, at);
     if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ size)) == 0 &&
-        same_rest(spellings_[s.id - 1].text + 16, p + 16, n - 16))
-      return s.id - 1;
+        same_rest(spellings_[s.id].text + 16, p + 16, n - 16))
+      return s.id;
     at = (at + 1) & slot_mask_;
   }
 }
@@ -330,7 +330,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   std::uint32_t folded;
   while (true) {
     const SpellingSlot& s = folded_slots_[folded_at];
-    if (s.id == 0) {
+    if (s.size == 0) {
       folded = static_cast<std::uint32_t>(folded_names_.size());
       FoldedName& name = folded_names_.emplace_back();
       std::memcpy(name.head, &f.w0, 8);
@@ -339,21 +339,21 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
       name.at = 0;
       name.slot = static_cast<std::uint32_t>(folded_at);
       if (n > 16) add_long_folded(name, text);
-      folded_slots_[folded_at] = {f.w0, f.w1, size, folded + 1};
+      folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
       if ((folded + 2) * 2 > folded_mask_ + 1) grow_folded();
       break;
     }
     if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
         (n <= 16 ||
-         same_rest(long_folded_.data() + folded_names_[s.id - 1].at + 16, text + 16, n - 16))) {
-      folded = s.id - 1;
+         same_rest(long_folded_.data() + folded_names_[s.id].at + 16, text + 16, n - 16))) {
+      folded = s.id;
       break;
     }
     folded_at = (folded_at + 1) & folded_mask_;
   }
   const auto id = static_cast<std::uint32_t>(spellings_.size());
   spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
-  spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id + 1};
+  spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id};
   if ((id + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
 }

@@ -80,7 +80,7 @@ class NameTable {
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
 
-  // The number of this spelling, added when new.
+  // The number of this spelling (never empty), added when new.
   std::uint32_t intern(std::string_view spelling);
   // The same for a spelling of n bytes at p whose words w0 and w1 (as NameWords) the caller
   // has at hand.
@@ -91,7 +91,7 @@ class NameTable {
     // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
     // length 0, and a longer spelling's slot a length no spelling has. Anything else is
     // looked for further on.
-    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0) return s.id - 1;
+    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0) return s.id;
     return intern_further(p, n, {w0, w1}, hash);
   }
   std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
@@ -105,13 +105,13 @@ class NameTable {
 
  private:
   // A slot of the spelling table or of the folded table: enough of the name to tell most
-  // lookups without reading its record.
+  // lookups without reading its record. A free slot is all zero: no name is empty.
   struct SpellingSlot {
     std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
     std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
-    std::uint32_t size;  // its length in bytes; in the spellings' table, over 16 with
-                         // kLongSpelling added
-    std::uint32_t id;    // its number + 1, 0 when free
+    std::uint32_t size;  // its length in bytes, 0 when free; in the spellings' table, over
+                         // 16 with kLongSpelling added
+    std::uint32_t id;    // its number
   };
   // Added to the length in the slot of a spelling over 16 bytes, so that its slot tells no
   // lookup of the same first 16 bytes and length that it is the same (spellings stay well
