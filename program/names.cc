@@ -2,9 +2,9 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 

@@ -146,7 +146,6 @@ class NameTable {
   void grow_spellings();
   void grow_folded();
   void empty();
-  static void free_slots(std::vector<SpellingSlot>& slots, std::size_t count);
   struct Spare;
   static Spare& spare();
   // Trades this table's memory for the spare's, both ways alike.
