@@ -76,9 +76,12 @@ TEST(NameTable, NamesApartInOneByteAtEveryPlaceAndLength) {
       std::string other = base;
       other[at] = other[at] == '_' ? '2' : '_';
       texts.push_back(other);
-      std::string cased = base;
-      cased[at] ^= (cased[at] >= 'A' ? 0x20 : 0);  // a digit or '_' stays, and is base again
-      if (cased != base) texts.push_back(cased);
+      const char c = static_cast<char>(base[at] | 0x20);
+      if (c >= 'a' && c <= 'z') {
+        std::string cased = base;
+        cased[at] ^= 0x20;
+        texts.push_back(cased);
+      }
     }
   }
   std::vector<std::uint32_t> ids;
