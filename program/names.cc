@@ -2,11 +2,13 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "analysis/word_scan.h"
 
 namespace zekra::program {
 
@@ -17,7 +19,10 @@ constexpr const char* kKeywordTexts[kKeywordCount] = {
     "PROC",    "PROCEDURE", "BEGIN", "PACKAGE",   "DO",    "SELECT",  "END",  "ENTRY",  "DCL",
     "DECLARE", "CALL",      "GOTO",  "GO",        "TO",    "OPTIONS", "MAIN", "PROCESS"};
 
-constexpr std::size_t kInitialSlots = 1024;
+// The slots a table starts on: the spellings' table, looked up on every name, is kept
+// sparse; the folded names' is looked up only for new spellings.
+constexpr std::size_t kInitialSlots = 2048;
+constexpr std::size_t kInitialFoldedSlots = 1024;
 
 }  // namespace
 
@@ -75,22 +80,39 @@ NameWords name_words(const char* p, std::size_t n) {
   return w;
 }
 
+namespace {
+
+// A word of the last k (1 to 8) of the eight bytes before end, and of no byte before them:
+// the end of a name's rest without the bytes before the rest, which may be in another case
+// than those of the name it is compared with.
+std::uint64_t last_bytes(const char* end, std::size_t k) {
+  const std::uint64_t w = words::load(end - 8);
+  const auto drop = static_cast<unsigned>(8 * (8 - k));
+  if constexpr (std::endian::native == std::endian::little) return w >> drop;
+  return w << drop;
+}
+
+// The hash of a long name's bytes after its first 16 (n > 0 bytes at p): a word at a time,
+// the last of up to eight bytes read as the name's last eight bytes.
 std::uint64_t rest_hash(const char* p, std::size_t n) {
   std::uint64_t h = 0x2545F4914F6CDD1Dull;
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-  }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-  }
+  for (; n > 8; p += 8, n -= 8) h = (h ^ words::load(p)) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ last_bytes(p + n, n)) * 0xFF51AFD7ED558CCDull;
   return h ^ (h >> 29);
 }
 
-namespace {
+// Whether the n > 0 bytes at a and at b are the same; both are the rest of names of over 16
+// bytes, so the eight bytes before their ends may be read.
+bool same_rest(const char* a, const char* b, std::size_t n) {
+  for (; n > 8; a += 8, b += 8, n -= 8)
+    if (words::load(a) != words::load(b)) return false;
+  return last_bytes(a + n, n) == last_bytes(b + n, n);
+}
+
+// The hash of a name of n bytes at p whose first 16 bytes are the words w.
+std::uint64_t full_hash(NameWords w, const char* p, std::size_t n) {
+  return name_hash(w, n, n > 16 ? rest_hash(p + 16, n - 16) : 0);
+}
 
 // The word with its ASCII lower-case letters in upper case: bit 0x20 cleared on each byte
 // from 'a' to 'z' (with its high bit clear, a byte plus 0x80 - k stays within itself).
@@ -103,48 +125,58 @@ std::uint64_t fold_word(std::uint64_t w) {
   return w ^ (lower >> 2);
 }
 
-std::uint64_t hash_text(std::string_view text) {
-  const std::uint64_t rest = text.size() > 16 ? rest_hash(text.data() + 16, text.size() - 16) : 0;
-  return name_hash(name_words(text.data(), text.size()), text.size(), rest);
+// Whether any of the n bytes at p is an ASCII lower-case letter.
+bool has_lower(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] >= 'a' && p[i] <= 'z') return true;
+  return false;
 }
 
-// Clears every used slot of an open-addressing table, given the hash of every entry: from
-// each entry's first slot on up to a free one. An entry's slot is reached from its first
-// slot over used slots only, so no used slot is left, without passing over the free ones.
-template <typename Slot, typename Used>
-void clear_slots(std::vector<Slot>& slots, const std::vector<std::uint64_t>& hashes, Used used) {
-  // Where most slots are used, clearing them all at once is the cheaper.
-  if (hashes.size() * 4 >= slots.size()) {
-    std::fill(slots.begin(), slots.end(), Slot{});
-    return;
-  }
-  const std::size_t mask = slots.size() - 1;
-  for (const std::uint64_t hash : hashes)
-    for (std::size_t at = hash & mask; used(slots[at]); at = (at + 1) & mask) slots[at] = Slot{};
-}
-
-}  // namespace
-
-// A table's memory that its thread keeps for the next table it makes: emptied, the keywords
-// in.
-struct NameTable::Spare {
-  bool held = false;                         // the members below are ready for a table
-  std::vector<std::string_view> texts;       // a table's texts_, empty
-  std::vector<std::uint32_t> folded;         // its folded_, empty
-  std::vector<std::uint64_t> hashes;         // its hashes_, empty
-  std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
-  std::string folded_bytes;                  // its folded_bytes_: the keywords
-  std::vector<std::uint32_t> folded_ends;    // its folded_ends_: the keywords'
-  std::vector<std::uint64_t> folded_hashes;  // its folded_hashes_: the keywords'
-  std::vector<std::uint32_t> folded_slots;   // its folded_slots_: the keywords'
-  std::string scratch;                       // its scratch_
-};
-
-namespace {
 // The most slots of a table kept: the memory of one large source is not held while the
 // others are read.
 constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
+
 }  // namespace
+
+// The keywords' folded names and their slots in a folded table of kInitialFoldedSlots, built
+// once: every table starts with them.
+struct NameTable::Keywords {
+  FoldedName names[kKeywordCount];    // by folded number
+  SpellingSlot slots[kKeywordCount];  // the slot of each
+};
+
+const NameTable::Keywords& NameTable::keywords() {
+  static const Keywords built = [] {
+    Keywords k{};
+    std::vector<SpellingSlot> table(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
+    for (std::size_t id = 0; id < kKeywordCount; ++id) {
+      const std::string_view text = kKeywordTexts[id];
+      const NameWords w = name_words(text.data(), text.size());
+      FoldedName& name = k.names[id];
+      std::memcpy(name.head, text.data(), text.size());
+      name.size = static_cast<std::uint32_t>(text.size());
+      std::size_t at = name_hash(w, text.size()) & (kInitialFoldedSlots - 1);
+      while (table[at].size != 0) at = (at + 1) & (kInitialFoldedSlots - 1);
+      table[at] = {w.w0, w.w1, name.size, static_cast<std::uint32_t>(id)};
+      name.slot = static_cast<std::uint32_t>(at);
+      k.slots[id] = table[at];
+    }
+    return k;
+  }();
+  return built;
+}
+
+// A table's memory that its thread keeps for the next table it makes: no names, every slot
+// free.
+struct NameTable::Spare {
+  bool held = false;                         // the members below are ready for a table
+  std::vector<Spelling> spellings;           // a table's spellings_, empty
+  std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
+  std::vector<FoldedName> folded_names;      // its folded_names_, empty
+  std::vector<SpellingSlot> folded_slots;    // its folded_slots_, all free
+  std::vector<char> long_folded;             // its long_folded_, empty
+  std::vector<char> scratch;                 // its scratch_
+};
 
 NameTable::Spare& NameTable::spare() {
   thread_local Spare kept;
@@ -156,13 +188,16 @@ NameTable::NameTable() {
   if (spare.held) {
     spare.held = false;
     swap_memory(spare);
-    slot_mask_ = spelling_slots_.size() - 1;
-    return;
+  } else {
+    spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
+    folded_slots_.assign(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
   }
-  spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
+  // Every slot is free: the table starts on the first slots of each, with the keywords in.
   slot_mask_ = kInitialSlots - 1;
-  folded_slots_.assign(kInitialSlots, 0);
-  add_keywords();
+  folded_mask_ = kInitialFoldedSlots - 1;
+  const Keywords& k = keywords();
+  folded_names_.assign(std::begin(k.names), std::end(k.names));
+  for (std::size_t id = 0; id < kKeywordCount; ++id) folded_slots_[k.names[id].slot] = k.slots[id];
 }
 
 NameTable::~NameTable() {
@@ -177,129 +212,149 @@ NameTable::~NameTable() {
 }
 
 void NameTable::swap_memory(Spare& spare) {
-  texts_.swap(spare.texts);
-  folded_.swap(spare.folded);
-  hashes_.swap(spare.hashes);
+  spellings_.swap(spare.spellings);
   spelling_slots_.swap(spare.spelling_slots);
-  folded_bytes_.swap(spare.folded_bytes);
-  folded_ends_.swap(spare.folded_ends);
-  folded_hashes_.swap(spare.folded_hashes);
+  folded_names_.swap(spare.folded_names);
   folded_slots_.swap(spare.folded_slots);
+  long_folded_.swap(spare.long_folded);
   scratch_.swap(spare.scratch);
 }
 
-void NameTable::add_keywords() {
-  struct Hashes {
-    std::uint64_t of[kKeywordCount];  // per keyword
-  };
-  static const Hashes hashes = [] {
-    Hashes h{};
-    for (std::size_t k = 0; k < kKeywordCount; ++k) h.of[k] = hash_text(kKeywordTexts[k]);
-    return h;
-  }();
-  for (std::size_t k = 0; k < kKeywordCount; ++k) intern_folded(kKeywordTexts[k], hashes.of[k]);
-}
-
-// Back to a new table's content, the memory kept: no spellings, only the keywords' folded
-// names.
+// No names and every slot free, the memory kept: each name's record tells its slot.
 void NameTable::empty() {
-  clear_slots(spelling_slots_, hashes_, [](const SpellingSlot& s) { return s.id != 0; });
-  texts_.clear();
-  folded_.clear();
-  hashes_.clear();
-  clear_slots(folded_slots_, folded_hashes_, [](std::uint32_t s) { return s != 0; });
-  folded_bytes_.clear();
-  folded_ends_.clear();
-  folded_hashes_.clear();
-  add_keywords();
+  for (const Spelling& s : spellings_) spelling_slots_[s.slot] = SpellingSlot{0, 0, 0, 0};
+  for (const FoldedName& f : folded_names_) folded_slots_[f.slot] = SpellingSlot{0, 0, 0, 0};
+  spellings_.clear();
+  folded_names_.clear();
+  long_folded_.clear();
 }
 
-void NameTable::grow(std::vector<std::uint32_t>& slots, std::size_t count,
-                     const std::vector<std::uint64_t>& hashes) {
-  std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
-  const std::size_t mask = bigger.size() - 1;
-  for (std::size_t id = 0; id < count; ++id) {
-    std::size_t at = hashes[id] & mask;
-    while (bigger[at] != 0) at = (at + 1) & mask;
-    bigger[at] = static_cast<std::uint32_t>(id + 1);
-  }
-  slots.swap(bigger);
+std::string_view NameTable::folded_text(std::uint32_t folded) const {
+  const FoldedName& f = folded_names_[folded];
+  if (f.size <= 16) return std::string_view(f.head, f.size);
+  return std::string_view(long_folded_.data() + f.at, f.size);
 }
 
-std::uint32_t NameTable::intern_folded(std::string_view folded, std::uint64_t hash) {
-  const std::size_t mask = folded_slots_.size() - 1;
-  std::size_t at = hash & mask;
-  while (const std::uint32_t slot = folded_slots_[at]) {
-    if (folded_hashes_[slot - 1] == hash && folded_text(slot - 1) == folded) return slot - 1;
-    at = (at + 1) & mask;
-  }
-  const auto id = static_cast<std::uint32_t>(folded_ends_.size());
-  folded_bytes_.append(folded);
-  folded_ends_.push_back(static_cast<std::uint32_t>(folded_bytes_.size()));
-  folded_hashes_.push_back(hash);
-  folded_slots_[at] = id + 1;
-  if ((folded_ends_.size() + 1) * 2 > folded_slots_.size())
-    grow(folded_slots_, folded_ends_.size(), folded_hashes_);
-  return id;
-}
-
+// Twice the slots in use, taking more memory only where the table has not enough; the
+// names are put in again from their records.
 void NameTable::grow_spellings() {
-  std::vector<SpellingSlot> bigger(spelling_slots_.size() * 2, SpellingSlot{0, 0, 0, 0});
-  const std::size_t mask = bigger.size() - 1;
-  for (const SpellingSlot& slot : spelling_slots_) {
-    if (slot.id == 0) continue;
-    std::size_t at = hashes_[slot.id - 1] & mask;
-    while (bigger[at].id != 0) at = (at + 1) & mask;
-    bigger[at] = slot;
+  const std::size_t size = (slot_mask_ + 1) * 2;
+  for (const Spelling& s : spellings_) spelling_slots_[s.slot] = SpellingSlot{0, 0, 0, 0};
+  if (spelling_slots_.size() < size) spelling_slots_.resize(size, SpellingSlot{0, 0, 0, 0});
+  slot_mask_ = size - 1;
+  for (std::size_t id = 0; id < spellings_.size(); ++id) {
+    Spelling& s = spellings_[id];
+    const NameWords w = name_words(s.text, s.size);
+    std::size_t at = full_hash(w, s.text, s.size) & slot_mask_;
+    while (spelling_slots_[at].size != 0) at = (at + 1) & slot_mask_;
+    spelling_slots_[at] = {w.w0, w.w1, slot_size(s.size), static_cast<std::uint32_t>(id)};
+    s.slot = static_cast<std::uint32_t>(at);
   }
-  spelling_slots_.swap(bigger);
-  slot_mask_ = spelling_slots_.size() - 1;
 }
 
-// The hash given leaves out the bytes after the first 16.
+void NameTable::grow_folded() {
+  const std::size_t size = (folded_mask_ + 1) * 2;
+  for (const FoldedName& f : folded_names_) folded_slots_[f.slot] = SpellingSlot{0, 0, 0, 0};
+  if (folded_slots_.size() < size) folded_slots_.resize(size, SpellingSlot{0, 0, 0, 0});
+  folded_mask_ = size - 1;
+  for (std::size_t id = 0; id < folded_names_.size(); ++id) {
+    FoldedName& f = folded_names_[id];
+    NameWords w;
+    std::memcpy(&w.w0, f.head, 8);
+    std::memcpy(&w.w1, f.head + 8, 8);
+    std::size_t at = full_hash(w, long_folded_.data() + f.at, f.size) & folded_mask_;
+    while (folded_slots_[at].size != 0) at = (at + 1) & folded_mask_;
+    folded_slots_[at] = {w.w0, w.w1, f.size, static_cast<std::uint32_t>(id)};
+    f.slot = static_cast<std::uint32_t>(at);
+  }
+}
+
+// The bytes of the folded name of a spelling of n > 16 bytes at p, of which only those past
+// the first 16 are read: p itself when those have no lower-case letter.
+const char* NameTable::folded_rest(const char* p, std::size_t n) {
+  if (!has_lower(p + 16, n - 16)) return p;
+  scratch_.resize(n);
+  std::memcpy(scratch_.data(), p, 16);
+  for (std::size_t i = 16; i < n; ++i) scratch_[i] = fold_byte(p[i]);
+  return scratch_.data();
+}
+
+// A new folded name's bytes over 16 (whole at text, its first 16 taken from name) into
+// long_folded_.
+void NameTable::add_long_folded(FoldedName& name, const char* text) {
+  name.at = static_cast<std::uint32_t>(long_folded_.size());
+  long_folded_.insert(long_folded_.end(), name.head, name.head + 16);
+  long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
+}
+
+// A spelling whose first probe failed: up to 16 bytes, on from the slot after; longer,
+// apart.
 std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
                                         std::uint64_t hash) {
-  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
+  if (n > 16) return intern_long(p, n, w);
   std::size_t at = hash & slot_mask_;
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
-    if (s.id == 0) return add_spelling(p, n, hash, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0 &&
-        (n <= 16 || std::memcmp(texts_[s.id - 1].data() + 16, p + 16, n - 16) == 0))
-      return s.id - 1;
+    // The rest of a new spelling's work apart, called last, so that a lookup alone is
+    // light.
+    if (s.size == 0) return add_spelling(p, n, w, at);
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0) return s.id;
     at = (at + 1) & slot_mask_;
   }
 }
 
-std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, std::uint64_t hash, NameWords w,
-                                      std::size_t at) {
-  std::string_view folded_text;
-  NameWords f;
-  char short_folded[16];
-  if (n <= 16) {
-    // The words hold the whole spelling: folded a word at a time.
-    f = {fold_word(w.w0), fold_word(w.w1)};
-    std::memcpy(short_folded, &f.w0, 8);
-    std::memcpy(short_folded + 8, &f.w1, 8);
-    folded_text = std::string_view(short_folded, n);
-  } else {
-    scratch_.assign(p, n);
-    for (char& c : scratch_) c = fold_byte(c);
-    folded_text = scratch_;
-    f = name_words(scratch_.data(), n);
+// A spelling over 16 bytes, whose slot is found from the hash of all its bytes.
+std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w) {
+  std::size_t at = name_hash(w, n, rest_hash(p + 16, n - 16)) & slot_mask_;
+  const std::uint32_t size = slot_size(n);
+  while (true) {
+    const SpellingSlot& s = spelling_slots_[at];
+    if (s.size == 0) return add_spelling(p, n, w, at);
+    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ size)) == 0 &&
+        same_rest(spellings_[s.id].text + 16, p + 16, n - 16))
+      return s.id;
+    at = (at + 1) & slot_mask_;
   }
-  const bool changed = f.w0 != w.w0 || f.w1 != w.w1 ||
-                       (n > 16 && std::memcmp(p + 16, scratch_.data() + 16, n - 16) != 0);
-  const std::uint64_t folded_hash = !changed  ? hash
-                                    : n <= 16 ? name_hash(f, n)
-                                              : hash_text(folded_text);
-  const std::uint32_t folded = intern_folded(folded_text, folded_hash);
-  const auto id = static_cast<std::uint32_t>(texts_.size());
-  texts_.emplace_back(p, n);
-  folded_.push_back(folded);
-  hashes_.push_back(hash);
-  spelling_slots_[at] = {w.w0, w.w1, static_cast<std::uint32_t>(n), id + 1};
-  if ((texts_.size() + 1) * 2 > spelling_slots_.size()) grow_spellings();
+}
+
+// A new spelling into the free slot at, and its folded name looked up from the words at
+// hand (and past 16 bytes from the bytes), added when new.
+std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at) {
+  const NameWords f{fold_word(w.w0), fold_word(w.w1)};
+  // The folded name's hash taken afresh (the spelling's own where nothing folds): passing
+  // the spelling's along would take an argument more than registers hold.
+  const char* const text = n > 16 ? folded_rest(p, n) : p;  // the folded bytes past 16
+  const std::uint64_t folded_hash = name_hash(f, n, n > 16 ? rest_hash(text + 16, n - 16) : 0);
+  const auto size = static_cast<std::uint32_t>(n);
+  std::size_t folded_at = folded_hash & folded_mask_;
+  std::uint32_t folded;
+  while (true) {
+    const SpellingSlot& s = folded_slots_[folded_at];
+    if (s.size == 0) {
+      folded = static_cast<std::uint32_t>(folded_names_.size());
+      FoldedName& name = folded_names_.emplace_back();
+      std::memcpy(name.head, &f.w0, 8);
+      std::memcpy(name.head + 8, &f.w1, 8);
+      name.size = size;
+      name.at = 0;
+      name.slot = static_cast<std::uint32_t>(folded_at);
+      if (n > 16) add_long_folded(name, text);
+      folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
+      if ((folded + 2) * 2 > folded_mask_ + 1) grow_folded();
+      break;
+    }
+    if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
+        (n <= 16 ||
+         same_rest(long_folded_.data() + folded_names_[s.id].at + 16, text + 16, n - 16))) {
+      folded = s.id;
+      break;
+    }
+    folded_at = (folded_at + 1) & folded_mask_;
+  }
+  const auto id = static_cast<std::uint32_t>(spellings_.size());
+  spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
+  spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id};
+  if ((id + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
 }
 

@@ -60,21 +60,19 @@ struct NameWords {
 // The words of the n bytes at p, read byte by byte (nothing past p + n is touched).
 NameWords name_words(const char* p, std::size_t n);
 
-// The hash of a name with these words and length; longer names than 16 bytes mix in
-// rest_hash of the bytes after the first 16 as rest.
+// The hash of a name with these words and length; longer names than 16 bytes mix in the
+// hash of the bytes after the first 16 as rest.
 inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 0) {
   // One multiplication on the path from the first word to the slot: its upper half, which
   // depends on every bit, rotated down to where the slot index is taken.
   const std::uint64_t x = w.w0 + (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull + n;
   return std::rotl(x * 0x9E3779B97F4A7C15ull, 32);
 }
-// The hash of a long name's bytes after its first 16 (n bytes at p).
-std::uint64_t rest_hash(const char* p, std::size_t n);
 
 // Spellings (exact bytes) and folded names of one source. Spellings are views into the
 // source's bytes, which must outlive the table. A thread keeps the memory of the last table
-// it ended for the next one it makes, emptied, so that a source's table starts with room and
-// with the keywords in.
+// it ended for the next one it makes, so that a source's table starts with room; each table
+// starts on a small part of that memory and takes more only as it fills.
 class NameTable {
  public:
   NameTable();
@@ -82,7 +80,7 @@ class NameTable {
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
 
-  // The number of this spelling, added when new.
+  // The number of this spelling (never empty), added when new.
   std::uint32_t intern(std::string_view spelling);
   // The same for a spelling of n bytes at p whose words w0 and w1 (as NameWords) the caller
   // has at hand.
@@ -91,52 +89,78 @@ class NameTable {
     const std::size_t at = hash & slot_mask_;
     const SpellingSlot& s = spelling_slots_[at];
     // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
-    // length 0. Anything else is looked for further on.
-    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0 && n <= 16) return s.id - 1;
+    // length 0, and a longer spelling's slot a length no spelling has. Anything else is
+    // looked for further on.
+    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0) return s.id;
     return intern_further(p, n, {w0, w1}, hash);
   }
-  std::uint32_t folded_of(std::uint32_t spelling) const { return folded_[spelling]; }
-  std::string_view spelling(std::uint32_t id) const { return texts_[id]; }
-  std::string_view folded_text(std::uint32_t folded) const {
-    const std::size_t begin = folded == 0 ? 0 : folded_ends_[folded - 1];
-    return std::string_view(folded_bytes_).substr(begin, folded_ends_[folded] - begin);
+  std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
+  std::string_view spelling(std::uint32_t id) const {
+    const Spelling& s = spellings_[id];
+    return std::string_view(s.text, s.size);
   }
-  std::size_t folded_count() const { return folded_ends_.size(); }
-  std::size_t spelling_count() const { return texts_.size(); }
+  std::string_view folded_text(std::uint32_t folded) const;
+  std::size_t folded_count() const { return folded_names_.size(); }
+  std::size_t spelling_count() const { return spellings_.size(); }
 
  private:
-  // A slot of the spelling table: enough of the spelling to tell most lookups without
-  // reading its record.
+  // A slot of the spelling table or of the folded table: enough of the name to tell most
+  // lookups without reading its record. A free slot is all zero: no name is empty.
   struct SpellingSlot {
-    std::uint64_t w0;    // the spelling's bytes 0 to 7 (zero beyond its end)
+    std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
     std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
-    std::uint32_t size;  // its length in bytes
-    std::uint32_t id;    // spelling number + 1, 0 when free
+    std::uint32_t size;  // its length in bytes, 0 when free; in the spellings' table, over
+                         // 16 with kLongSpelling added
+    std::uint32_t id;    // its number
   };
+  // Added to the length in the slot of a spelling over 16 bytes, so that its slot tells no
+  // lookup of the same first 16 bytes and length that it is the same (spellings stay well
+  // under 2 GB).
+  static constexpr std::uint32_t kLongSpelling = std::uint32_t{1} << 31;
+  static std::uint32_t slot_size(std::size_t n) {
+    return static_cast<std::uint32_t>(n > 16 ? n | kLongSpelling : n);
+  }
+  // A spelling by its number.
+  struct Spelling {
+    const char* text;      // its bytes, in the source
+    std::uint32_t size;    // its length in bytes
+    std::uint32_t folded;  // its folded name's number
+    std::uint32_t slot;    // where its slot stands
+  };
+  // A folded name by its number; aligned to 8 bytes, which pads it to 32, so that the
+  // number of records is a shift of their bytes.
+  struct alignas(8) FoldedName {
+    char head[16];       // its first 16 bytes, zero beyond its end
+    std::uint32_t size;  // its length in bytes
+    std::uint32_t at;    // longer than 16 bytes: where in long_folded_ the whole name begins
+    std::uint32_t slot;  // where its slot stands
+  };
+  struct Keywords;
+  static const Keywords& keywords();
+
   std::uint32_t intern_further(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
-  std::uint32_t add_spelling(const char* p, std::size_t n, std::uint64_t hash, NameWords w,
-                             std::size_t at);
-  std::uint32_t intern_folded(std::string_view folded, std::uint64_t hash);
-  static void grow(std::vector<std::uint32_t>& slots, std::size_t count,
-                   const std::vector<std::uint64_t>& hashes);
+  std::uint32_t intern_long(const char* p, std::size_t n, NameWords w);
+  std::uint32_t add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at);
+  const char* folded_rest(const char* p, std::size_t n);
+  void add_long_folded(FoldedName& name, const char* text);
   void grow_spellings();
-  void add_keywords();
+  void grow_folded();
   void empty();
   struct Spare;
   static Spare& spare();
   // Trades this table's memory for the spare's, both ways alike.
   void swap_memory(Spare& spare);
 
-  std::vector<std::string_view> texts_;       // by spelling number: the bytes as written
-  std::vector<std::uint32_t> folded_;         // by spelling number: its folded name's number
-  std::vector<std::uint64_t> hashes_;         // by spelling number: the hash of its bytes
-  std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings
-  std::size_t slot_mask_ = 0;                 // spelling_slots_.size() - 1
-  std::string folded_bytes_;                  // the folded names, one after another
-  std::vector<std::uint32_t> folded_ends_;    // where each folded name ends in folded_bytes_
-  std::vector<std::uint64_t> folded_hashes_;  // hash per folded name
-  std::vector<std::uint32_t> folded_slots_;   // open addressing: folded number + 1, 0 free
-  std::string scratch_;                       // a spelling being folded
+  std::vector<Spelling> spellings_;           // by spelling number
+  std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings, in use up
+                                              // to slot_mask_
+  std::size_t slot_mask_ = 0;                 // the spelling slots in use - 1
+  std::vector<FoldedName> folded_names_;      // by folded number
+  std::vector<SpellingSlot> folded_slots_;    // open addressing over the folded names, in use
+                                              // up to folded_mask_
+  std::size_t folded_mask_ = 0;               // the folded slots in use - 1
+  std::vector<char> long_folded_;             // the folded names over 16 bytes, one after another
+  std::vector<char> scratch_;                 // a spelling over 16 bytes being folded
 };
 
 // A fast hash of a byte string; head gets its first 8 bytes (zero beyond its end).

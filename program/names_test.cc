@@ -60,6 +60,61 @@ TEST(NameTable, SpellingsApartFoldedTogether) {
   }
 }
 
+// Past the first sixteen bytes names are compared and hashed a word at a time, the last
+// word read as the name's last eight bytes: a name apart from another in one byte at any
+// place, or only in the case of a letter there, must be told apart (or folded together)
+// at every length.
+TEST(NameTable, NamesApartInOneByteAtEveryPlaceAndLength) {
+  NameTable names;
+  std::vector<std::string> texts;  // kept alive: the table holds views of them
+  texts.reserve(std::size_t{40} * 41 * 3);
+  for (std::size_t len = 1; len <= 40; ++len) {
+    std::string base(len, 'x');
+    for (std::size_t i = 0; i < len; ++i) base[i] = "aBcDeFgH_1"[(i * 3 + len) % 10];
+    texts.push_back(base);
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string other = base;
+      other[at] = other[at] == '_' ? '2' : '_';
+      texts.push_back(other);
+      const char c = static_cast<char>(base[at] | 0x20);
+      if (c >= 'a' && c <= 'z') {
+        std::string cased = base;
+        cased[at] ^= 0x20;
+        texts.push_back(cased);
+      }
+    }
+  }
+  std::vector<std::uint32_t> ids;
+  ids.reserve(texts.size());
+  for (const std::string& s : texts) {
+    ids.push_back(names.intern(s));
+    EXPECT_EQ(names.spelling(ids.back()), s);
+    EXPECT_EQ(names.folded_text(names.folded_of(ids.back())), fold(s)) << s;
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(names.intern(texts[i]), ids[i]) << texts[i];
+    for (std::size_t j = i + 1; j < texts.size() && j < i + 90; ++j) {
+      EXPECT_NE(ids[i], ids[j]) << texts[i] << " " << texts[j];
+      EXPECT_EQ(names.folded_of(ids[i]) == names.folded_of(ids[j]),
+                fold(texts[i]) == fold(texts[j]))
+          << texts[i] << " " << texts[j];
+    }
+  }
+}
+
+// Names over sixteen bytes with the same first sixteen and the same length all start their
+// lookup at one slot; whichever of them stands there must not be taken for the others.
+TEST(NameTable, LongNamesOfOneHeadAndLength) {
+  NameTable names;
+  std::vector<std::string> texts;  // kept alive: the table holds views of them
+  for (int i = 0; i < 4000; ++i) {
+    std::string digits = std::to_string(i);
+    texts.push_back("common_prefix_of_" + std::string(4 - digits.size(), '0') + digits);
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(names.intern(texts[i]), i) << texts[i];
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(names.intern(texts[i]), i) << texts[i];
+}
+
 TEST(NameTable, KeywordsAtTheirNumbersAndManyNamesAfterGrowth) {
   NameTable names;
   EXPECT_EQ(names.folded_of(names.intern("proc")), kwProc);
