@@ -170,11 +170,12 @@ void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
   sc.ends.clear();
   for (const std::uint32_t s : spellings) {
     const ReferenceChains::Chain& r = references_[s];
-    if (r.head == r.tail && r.used <= kFewReferences) {
+    const std::uint32_t in_tail = r.tail == nullptr ? 0 : r.held(r.tail);
+    if (r.head == r.tail && in_tail <= kFewReferences) {
       if (sc.bytes.size() - used < kFewReferences * NameUseWriter::kMaxBytes + 2)
         sc.bytes.resize(std::max(2 * sc.bytes.size(), used + NameUseBatch::kMaxBytes));
       char* const from = sc.bytes.data() + used;
-      used += static_cast<std::size_t>(NameUseBatch::put_each(from, r.head->references(), r.used) -
+      used += static_cast<std::size_t>(NameUseBatch::put_each(from, r.head->references(), in_tail) -
                                        from);
       sc.ends.push_back(used);
       continue;
@@ -311,8 +312,8 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     const std::uint32_t written = static_cast<std::uint32_t>(to - write->references());
     write->next = nullptr;
     r.tail = write;
-    r.used = written;
-    r.room = write->room;
+    r.free = write->references() + written;
+    r.end = write->references() + write->room;
   }
   for (const Decl& d : decls_) {
     sc.first_site[d.folded] = -1;
