@@ -3,11 +3,13 @@
 #include "program/lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "analysis/word_scan.h"
 #include "program/names.h"
 
 namespace zekra::program {
@@ -25,6 +27,39 @@ bool is_blank(char c) {
   return c == ' ' || (static_cast<unsigned char>(c) < 0x20);
 }
 
+// A line of this many bytes or more may be longer than 72 columns; shorter ones only with tabs.
+constexpr std::size_t kWindow = kFixedRight + 1;
+constexpr std::size_t kNoLineEnd = static_cast<std::size_t>(-1);
+
+// A flag on every line end (LF) of w, and on no other byte.
+constexpr words::Word line_end_flags(words::Word w) {
+  return words::zero_bytes_exact(w ^ words::splat('\n'));
+}
+
+// Where the last line end of the kWindow bytes from p stands, kNoLineEnd for none. The words
+// are read from the window's end back, since the last line end is most often near it.
+std::size_t last_line_end(const char* p) {
+  for (std::size_t at = kWindow - words::kWordBytes;; at -= words::kWordBytes) {
+    const words::Word flags = line_end_flags(words::load(p + at));
+    if (flags != 0) return at + words::through_last_nonzero(flags) - 1;
+    if (at < words::kWordBytes) break;
+  }
+  return p[0] == '\n' ? 0 : kNoLineEnd;
+}
+
+// The number of the line that holds byte at: one more than the line ends before it.
+int line_number(std::string_view text, std::size_t at) {
+  const char* const p = text.data();
+  std::size_t ends = 0;
+  std::size_t i = 0;
+  for (; i + words::kWordBytes <= at; i += words::kWordBytes) {
+    // A byte of 1 for each line end, summed into the top byte (at most 8).
+    ends += (((line_end_flags(words::load(p + i)) >> 7) * words::kOnes) >> 56);
+  }
+  for (; i < at; ++i) ends += p[i] == '\n' ? 1 : 0;
+  return static_cast<int>(ends) + 1;
+}
+
 // Where the next tab from p (before e) is, or e.
 const char* next_tab(const char* p, const char* e) {
   const void* tab = p < e ? std::memchr(p, '\t', static_cast<std::size_t>(e - p)) : nullptr;
@@ -33,10 +68,8 @@ const char* next_tab(const char* p, const char* e) {
 
 // The columns a line with tabs takes, trailing spaces not counted, and the characters of its
 // sequence columns (73 to 80) with tabs and missing ones as spaces; from tab to tab, since
-// the bytes between two tabs are a column each. first_tab is where its first tab is, and
-// second_tab its next (npos for none).
-int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t second_tab,
-                    char (&sequence)[8]) {
+// the bytes between two tabs are a column each. first_tab is where its first tab is.
+int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequence)[8]) {
   std::memset(sequence, ' ', sizeof sequence);
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
@@ -44,8 +77,6 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t se
   const char* const e = p + n;
   // A tab is no space: trailing spaces end before it.
   const char* stop = p + first_tab;
-  const char* const after_first = second_tab == std::string_view::npos ? e : p + second_tab;
-  bool first = true;  // stop is the first tab
   int col = 1;
   while (true) {
     const int run = static_cast<int>(stop - p);
@@ -57,10 +88,39 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t se
     if (stop == e) break;
     col = next_tab_column(col);
     p = stop + 1;
-    stop = first ? after_first : next_tab(p, e);
-    first = false;
+    stop = next_tab(p, e);
   }
   return col - 1;
+}
+
+// All bits of the first n (< 8) bytes of a word in memory.
+words::Word leading_bytes(std::size_t n) {
+  const words::Word low = (words::Word{1} << (8 * n)) - 1;
+  if constexpr (std::endian::native == std::endian::little) return low;
+  return ~(~words::Word{0} >> (8 * n));
+}
+
+// How many tabs the n bytes from p hold; when at least 8 bytes before p + n may be read,
+// the last few are taken in one word ending there.
+std::size_t tab_count(const char* p, std::size_t n, bool word_before_end) {
+  // A byte of 1 for each tab, summed into the top byte (at most 8).
+  auto tabs_of = [](words::Word w) {
+    const words::Word flags = words::zero_bytes_exact(w ^ words::splat('\t'));
+    return static_cast<std::size_t>((((flags >> 7) * words::kOnes) >> 56));
+  };
+  std::size_t tabs = 0;
+  std::size_t i = 0;
+  for (; i + words::kWordBytes <= n; i += words::kWordBytes) tabs += tabs_of(words::load(p + i));
+  const std::size_t rest = n - i;
+  if (rest == 0) return tabs;
+  if (word_before_end) {
+    // The word's first 8 - rest bytes were counted already.
+    const words::Word w = words::load(p + n - words::kWordBytes);
+    const unsigned counted = 8 * static_cast<unsigned>(words::kWordBytes - rest);
+    return tabs + tabs_of(std::endian::native == std::endian::little ? w >> counted : w << counted);
+  }
+  for (; i < n; ++i) tabs += p[i] == '\t' ? 1 : 0;
+  return tabs;
 }
 
 // True when the line is a PROCESS line: *PROCESS or %PROCESS beginning in column 1 or 2.
@@ -200,6 +260,48 @@ std::string_view text_within(std::string_view line, Margins m) {
   return line.substr(begin, end - begin);
 }
 
+void blank_outside_margins(std::string_view text, Margins m, char* out) {
+  const char* const base = text.data();
+  const std::size_t size = text.size();
+  // Sixteen bytes at a time: a copy of a fixed length the compiler writes as two moves.
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) std::memcpy(out + i, base + i, 16);
+  for (; i < size; ++i) out[i] = base[i];
+  // Most blanks are a byte in column 1 and the eight sequence columns: a word at a time, the
+  // last few bytes merged into the word there (out has room for a word past the text).
+  auto blank = [out](std::size_t from, std::size_t to) {
+    const words::Word spaces = words::splat(' ');
+    for (; from + words::kWordBytes <= to; from += words::kWordBytes)
+      std::memcpy(out + from, &spaces, sizeof spaces);
+    if (from >= to) return;
+    const words::Word w = words::load(out + from);
+    const words::Word mask = leading_bytes(to - from);
+    const words::Word merged = (w & ~mask) | (spaces & mask);
+    std::memcpy(out + from, &merged, sizeof merged);
+  };
+  // The first tab from the line looked at on (size for none).
+  std::size_t tab = static_cast<std::size_t>(next_tab(base, base + size) - base);
+  for (std::size_t at = 0; at < size;) {
+    const void* lf = std::memchr(base + at, '\n', size - at);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+    std::size_t len = end - at;
+    if (lf && len > 0 && base[end - 1] == '\r') --len;
+    const std::string_view line(base + at, len);
+    const std::string_view kept =
+        tab < at + len ? text_within(line, m) : untabbed_text_within(line, m);
+    if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
+    if (kept.empty()) {
+      blank(at, end);
+    } else {
+      const auto from = static_cast<std::size_t>(kept.data() - base);
+      blank(at, from);
+      blank(from + kept.size(), end);
+    }
+    at = end + 1;
+  }
+}
+
 MarginsChoice choose_margins(std::string_view text, const MarginsSetting& setting,
                              std::vector<Diagnostic>& diagnostics) {
   MarginsChoice choice;
@@ -235,19 +337,21 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   int long_lines = 0;
   int misfits = 0;
   bool sequence_digit = false;
-  int first_misfit = 0;
-  int first_bad_column1 = 0;
+  // Where the first line that does not fit and the first line with text in column 1 begin,
+  // plus one (0 for none): their numbers are counted only when they are warned about.
+  std::size_t first_misfit = 0;
+  std::size_t first_bad_column1 = 0;
   bool carriage_control_only = true;
   bool carriage_control_seen = false;
   const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
-  // tab_at: where the line's first tab is, npos for none; second_at where its next one is.
-  auto look_at = [&](std::string_view b, int line_no, std::size_t tab_at, std::size_t second_at) {
+  // at: where the line begins, plus one; tab_at: where its first tab is, npos for none.
+  auto look_at = [&](std::string_view b, std::size_t at, std::size_t tab_at) {
     const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
       const char c = b[0];
       const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';
-      if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = line_no;
+      if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = at;
       if (carriage_control_only) {
         if ((c == '0' || c == '1' || c == '-' || c == '+') && b.size() > 1 &&
             (b[1] == ' ' || b[1] == '\t')) {
@@ -263,7 +367,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     int width = 0;
     std::string_view columns;
     if (has_tab) {
-      width = width_with_tabs(b, tab_at, second_at, sequence);
+      width = width_with_tabs(b, tab_at, sequence);
       columns = std::string_view(sequence, sizeof sequence);
     } else {
       // A byte is a column.
@@ -289,44 +393,49 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       sequence_digit |= digit;
     } else {
       ++misfits;
-      if (first_misfit == 0) first_misfit = line_no;
+      if (first_misfit == 0) first_misfit = at;
     }
   };
   {
     const char* const base = text.data();
     const std::size_t size = text.size();
-    // Lines average well above 16 bytes; the bytes of the lines are a small part of the text.
-    choice.lines.reserve(size / 16 + 1);
-    bool all_lines = true;
-    int line_no = 0;
     // The first tab from the line looked at on (size for none).
     std::size_t tab = tabs ? static_cast<std::size_t>(next_tab(base, base + size) - base) : size;
+    // The last line looked at was long: the next one most likely is too.
+    bool long_before = false;
     for (std::size_t line_begin = 0; line_begin < size;) {
-      const void* lf = std::memchr(base + line_begin, '\n', size - line_begin);
+      // Once column 1 has nothing more to tell, only long lines and lines with tabs are
+      // looked at: a window of kWindow bytes without a tab whose last line end is known
+      // holds nothing else up to that line end.
+      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
+      std::size_t from = line_begin;
+      if (column1_known && !long_before && size - line_begin >= kWindow &&
+          tab >= line_begin + kWindow) {
+        const std::size_t last = last_line_end(base + line_begin);
+        if (last != kNoLineEnd) {
+          line_begin += last + 1;
+          continue;
+        }
+        from = line_begin + kWindow;
+      }
+      const void* lf = std::memchr(base + from, '\n', size - from);
       const std::size_t end =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-      ++line_no;
       const bool has_tab = tab < end;
+      const std::size_t len = end - line_begin;
+      long_before = len > static_cast<std::size_t>(kFixedRight);
       std::size_t tab_at = std::string_view::npos;
-      std::size_t second_at = std::string_view::npos;
+      // A line with tabs takes at most 7 columns more than its bytes for each tab.
+      bool wide = long_before;
       if (has_tab) {
         tab_at = tab - line_begin;
-        // The next tab: most often in a line after this one, so that it is found only once.
-        tab = static_cast<std::size_t>(next_tab(base + tab + 1, base + size) - base);
-        if (tab < end) {
-          second_at = tab - line_begin;
-          tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
-        }
+        const std::size_t tabs_in_line = tab_count(base + tab, end - tab, end >= words::kWordBytes);
+        wide |= len + 7 * tabs_in_line > static_cast<std::size_t>(kFixedRight);
+        tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
       }
-      // Most lines are short, and once column 1 has nothing more to tell, that is all.
-      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
-      const std::size_t len = end - line_begin;
-      choice.lines.push_back(static_cast<std::uint8_t>((len < kLongLine ? len : kLongLine) |
-                                                       (has_tab ? kLineTab : 0)));
-      if (len > static_cast<std::size_t>(kFixedRight) || (has_tab && len > 9) ||
-          !(column1_known || len == 0 || base[line_begin] == ' ')) {
+      if (wide || !(column1_known || len == 0 || base[line_begin] == ' ')) {
         const int misfits_before = misfits;
-        look_at(text.substr(line_begin, len), line_no, tab_at, second_at);
+        look_at(text.substr(line_begin, len), line_begin + 1, tab_at);
         // Once too many long lines do not fit for the fixed form even if every line still to
         // come were long and fitted, and column 1 tells no carriage control, the source is
         // free form; it does not matter what the rest holds. A long line takes 73 bytes, or
@@ -335,23 +444,21 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
           const std::size_t rest = size - std::min(size, end + 1);
           const std::size_t more = rest / (tabs ? 10 : kFixedRight + 1) + 1;
           if (static_cast<std::size_t>(misfits) >
-              (static_cast<std::size_t>(long_lines) + more + 9) / 10) {
-            all_lines = false;
+              (static_cast<std::size_t>(long_lines) + more + 9) / 10)
             break;
-          }
         }
       }
       line_begin = end + 1;
     }
-    if (!all_lines) std::vector<std::uint8_t>().swap(choice.lines);
   }
   const int allowed = (long_lines + 9) / 10;
   if (long_lines > 0 && misfits <= allowed && sequence_digit) {
     choice.margins = {2, kFixedRight};
-    Diagnostic misfit{-1, first_misfit,
+    auto line_of = [&](std::size_t at) { return at == 0 ? 0 : line_number(text, at - 1); };
+    Diagnostic misfit{-1, line_of(first_misfit),
                       "line longer than 72 columns in fixed form: the text after column 72 is "
                       "not read"};
-    Diagnostic column1{-1, first_bad_column1,
+    Diagnostic column1{-1, line_of(first_bad_column1),
                        "text in column 1 in fixed form: column 1 is not read"};
     if (first_bad_column1 != 0 && (first_misfit == 0 || first_bad_column1 < first_misfit))
       std::swap(misfit, column1);
@@ -364,7 +471,6 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     return choice;
   }
   choice.margins = {1, 0};
-  std::vector<std::uint8_t>().swap(choice.lines);
   return choice;
 }
 

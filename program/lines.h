@@ -17,19 +17,11 @@ namespace zekra::program {
 // The bytes before a DOS end-of-file mark: a 0x1A followed by nothing but 0x1A, CR and LF.
 std::string_view cut_end_mark(std::string_view bytes);
 
-// What the margins pass learnt of a line, one byte a line: the line's size up to its LF (CR
-// included), kLongLine for that size or more, plus kLineTab when it holds a tab.
-inline constexpr std::uint8_t kLineTab = 0x80;
-inline constexpr std::uint8_t kLongLine = 0x7F;
-
 // What the margins decision found.
 struct MarginsChoice {
   Margins margins;       // the columns to read
   std::size_t skip = 0;  // bytes of the leading PROCESS lines, which are not read
   int skip_lines = 0;    // how many lines those bytes hold
-  // Every line's byte as above, from the first line on, when the decision passed over all
-  // the lines and read them within margins; empty otherwise.
-  std::vector<std::uint8_t> lines;
 };
 
 // Chooses the columns of a source (after cut_end_mark) as the setting says; the warnings of
@@ -50,6 +42,13 @@ inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
   const std::size_t end = limit < size ? limit : size;
   return line.substr(begin, end > begin ? end - begin : 0);
 }
+
+// Writes text to out (room for text.size() + 8 bytes; the 8 after it are left undefined) with every
+// byte of a line outside the margins a space, as text_within tells them for the line without its
+// line end; line ends stay. Read as one piece, it gives the tokens, lines, comments and strings
+// that its lines' text within the margins gives read line by line: a line end ends a token as a
+// piece's end does.
+void blank_outside_margins(std::string_view text, Margins margins, char* out);
 
 // One line of text: its bytes without the line end, and where the next line begins.
 struct Line {

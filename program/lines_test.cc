@@ -170,9 +170,10 @@ TEST(Lines, ChooseMargins) {
   }
 }
 
-// The margins pass tells the reader each line's size and tab; reading a fixed-form source
-// with what it told must give what reading with the same margins given does, line by line.
-TEST(Lines, WhatTheMarginsPassToldOfTheLines) {
+// Reading a fixed-form source with the margins the pass chose must give what reading it with
+// the same margins given does: lines about as long as a line can be, CR, tabs, a last line
+// without a line end.
+TEST(Lines, ChosenFixedMarginsReadAsGiven) {
   std::string source = "*PROCESS;\n" + card(" A: PROC;");
   for (int i = 0; i < 100; ++i) source += card("   CALL C" + std::to_string(i) + ";");
   // Sizes about the largest the pass tells, each with a call before column 72 and one after.
@@ -188,21 +189,9 @@ TEST(Lines, WhatTheMarginsPassToldOfTheLines) {
   source += "\tCALL TAB;\n";
   source += card("   CALL T2;").insert(76, "\t");
   source += " CALL LAST;";
-  const std::string_view text = cut_end_mark(source);
   std::vector<Diagnostic> d;
-  const MarginsChoice choice = choose_margins(text, MarginsSetting{}, d);
+  const MarginsChoice choice = choose_margins(cut_end_mark(source), MarginsSetting{}, d);
   ASSERT_EQ(margins_text(choice.margins), "[2,72]");
-  std::vector<std::uint8_t> expected;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(at, end - at);
-    std::uint8_t b = line.size() < kLongLine ? static_cast<std::uint8_t>(line.size()) : kLongLine;
-    if (line.find('\t') != std::string_view::npos) b |= kLineTab;
-    expected.push_back(b);
-    at = end + 1;
-  }
-  EXPECT_EQ(choice.lines, expected);
 
   const Model automatic = testing::link_one(source);
   const Model given = testing::link_sources({{"S.pli", source}}, nullptr, {}, {false, {2, 72}});
