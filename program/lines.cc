@@ -100,24 +100,33 @@ words::Word leading_bytes(std::size_t n) {
   return ~(~words::Word{0} >> (8 * n));
 }
 
-// How many tabs the n bytes from p hold; when at least 8 bytes before p + n may be read,
-// the last few are taken in one word ending there.
+// At least as many tabs as the n bytes from p hold, and no more than they hold when they
+// hold none (a byte 0x08 right after a tab may count as one); when at least 8 bytes before
+// p + n may be read, the last few are taken in one word ending there.
 std::size_t tab_count(const char* p, std::size_t n, bool word_before_end) {
-  // A byte of 1 for each tab, summed into the top byte (at most 8).
-  auto tabs_of = [](words::Word w) {
-    const words::Word flags = words::zero_bytes_exact(w ^ words::splat('\t'));
-    return static_cast<std::size_t>((((flags >> 7) * words::kOnes) >> 56));
+  // A byte of 1 for each tab, the words' bytes summed apart; no byte passes 255 before the
+  // sums are added up.
+  auto ones = [](words::Word w) { return words::bytes_equal(w, '\t') >> 7; };
+  auto total = [](words::Word sums) {
+    words::Word t = (sums & 0x00FF00FF00FF00FFull) + ((sums >> 8) & 0x00FF00FF00FF00FFull);
+    return static_cast<std::size_t>((t * 0x0001000100010001ull) >> 48);
   };
   std::size_t tabs = 0;
   std::size_t i = 0;
-  for (; i + words::kWordBytes <= n; i += words::kWordBytes) tabs += tabs_of(words::load(p + i));
+  while (i + words::kWordBytes <= n) {
+    words::Word sums = 0;
+    const std::size_t stop = std::min(n - words::kWordBytes, i + 250 * words::kWordBytes);
+    for (; i <= stop; i += words::kWordBytes) sums += ones(words::load(p + i));
+    tabs += total(sums);
+  }
   const std::size_t rest = n - i;
   if (rest == 0) return tabs;
   if (word_before_end) {
     // The word's first 8 - rest bytes were counted already.
     const words::Word w = words::load(p + n - words::kWordBytes);
     const unsigned counted = 8 * static_cast<unsigned>(words::kWordBytes - rest);
-    return tabs + tabs_of(std::endian::native == std::endian::little ? w >> counted : w << counted);
+    return tabs +
+           total(ones(std::endian::native == std::endian::little ? w >> counted : w << counted));
   }
   for (; i < n; ++i) tabs += p[i] == '\t' ? 1 : 0;
   return tabs;
@@ -399,7 +408,8 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   {
     const char* const base = text.data();
     const std::size_t size = text.size();
-    // The first tab from the line looked at on (size for none).
+    // No tab lies from the line looked at up to tab; there is one at tab, or tab is size,
+    // or tab is just past a line with tabs.
     std::size_t tab = tabs ? static_cast<std::size_t>(next_tab(base, base + size) - base) : size;
     // The last line looked at was long: the next one most likely is too.
     bool long_before = false;
@@ -421,19 +431,40 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       const void* lf = std::memchr(base + from, '\n', size - from);
       const std::size_t end =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-      const bool has_tab = tab < end;
       const std::size_t len = end - line_begin;
       long_before = len > static_cast<std::size_t>(kFixedRight);
-      std::size_t tab_at = std::string_view::npos;
-      // A line with tabs takes at most 7 columns more than its bytes for each tab.
       bool wide = long_before;
-      if (has_tab) {
-        tab_at = tab - line_begin;
-        const std::size_t tabs_in_line = tab_count(base + tab, end - tab, end >= words::kWordBytes);
-        wide |= len + 7 * tabs_in_line > static_cast<std::size_t>(kFixedRight);
-        tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
+      // The line's tabs are from tab on, if it holds any.
+      const std::size_t tabs_from = tab;
+      if (tab < end) {
+        // Most tabs are in the blanks a line begins with, whose columns are counted here
+        // (from 0); one after them takes at most 7 columns more than a byte.
+        std::size_t i = line_begin;
+        std::size_t col = 0;
+        for (; i < end; ++i) {
+          if (base[i] == ' ')
+            ++col;
+          else if (base[i] == '\t')
+            col = (col | 7) + 1;
+          else
+            break;
+        }
+        tab = static_cast<std::size_t>(next_tab(base + i, base + size) - base);
+        std::size_t width = col + (end - i);
+        if (tab < end) {
+          width += 7 * tab_count(base + tab, end - tab, end >= words::kWordBytes);
+          // Where the next tab is is left to be found once a line without one comes.
+          tab = end + 1;
+        }
+        wide |= width > static_cast<std::size_t>(kFixedRight);
       }
       if (wide || !(column1_known || len == 0 || base[line_begin] == ' ')) {
+        const std::size_t first_tab =
+            tabs_from < end
+                ? static_cast<std::size_t>(next_tab(base + tabs_from, base + end) - base)
+                : end;
+        const std::size_t tab_at =
+            first_tab < end ? first_tab - line_begin : std::string_view::npos;
         const int misfits_before = misfits;
         look_at(text.substr(line_begin, len), line_begin + 1, tab_at);
         // Once too many long lines do not fit for the fixed form even if every line still to
