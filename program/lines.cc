@@ -100,6 +100,32 @@ words::Word leading_bytes(std::size_t n) {
   return ~(~words::Word{0} >> (8 * n));
 }
 
+// What the eight sequence columns of a long line hold.
+struct SequenceColumns {
+  bool fit;    // only digits, letters A-Z and spaces
+  bool digit;  // a digit among them
+};
+
+// Eight bytes at a time, one flag per byte (its high bit): v + k stays within each byte of v
+// for every k <= 0x80 while the bytes' high bits are clear, so each range test is exact.
+constexpr words::Word at_least(words::Word v, unsigned lo) {
+  return v + words::kOnes * (0x80u - lo);
+}
+constexpr words::Word within(words::Word v, unsigned lo, unsigned hi) {
+  return at_least(v, lo) & ~at_least(v, hi + 1);
+}
+
+// The eight columns' bytes as a word.
+SequenceColumns sequence_columns(words::Word w) {
+  const words::Word v = w & ~words::kHigh;
+  // Bytes of 0x80 and above are none of these.
+  const words::Word low = ~w & words::kHigh;
+  const words::Word digits = within(v, '0', '9') & low;
+  const words::Word space = words::zero_bytes_exact(w ^ words::splat(' '));
+  const words::Word fitting = digits | (within(v, 'A', 'Z') & low) | space;
+  return {fitting == words::kHigh, digits != 0};
+}
+
 // At least as many tabs as the n bytes from p hold, and no more than they hold when they
 // hold none (a byte 0x08 right after a tab may count as one); when at least 8 bytes before
 // p + n may be read, the last few are taken in one word ending there.
@@ -374,29 +400,32 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     if (b.size() <= static_cast<std::size_t>(kFixedRight) && (!has_tab || b.size() <= 9)) return;
     char sequence[8];
     int width = 0;
-    std::string_view columns;
+    words::Word columns = 0;  // the bytes of columns 73 to 80, when width is at most 80
     if (has_tab) {
       width = width_with_tabs(b, tab_at, sequence);
-      columns = std::string_view(sequence, sizeof sequence);
+      columns = words::load(sequence);
     } else {
       // A byte is a column.
       std::size_t trimmed = b.size();
       while (trimmed > 0 && b[trimmed - 1] == ' ') --trimmed;
       width = static_cast<int>(trimmed);
-      if (width > kFixedRight)
-        columns = b.substr(kFixedRight, std::min<std::size_t>(b.size() - kFixedRight, 8));
+      if (b.size() >= static_cast<std::size_t>(kSequenceEnd)) {
+        columns = words::load(b.data() + kFixedRight);
+      } else if (width > kFixedRight) {
+        // Missing columns are spaces.
+        std::memset(sequence, ' ', sizeof sequence);
+        for (std::size_t c = kFixedRight; c < b.size(); ++c) sequence[c - kFixedRight] = b[c];
+        columns = words::load(sequence);
+      }
     }
     if (width <= kFixedRight) return;
     ++long_lines;
-    bool fits = width <= kSequenceEnd;
+    bool fits = false;
     bool digit = false;
-    if (fits) {
-      for (char c : columns) {
-        if (c >= '0' && c <= '9')
-          digit = true;
-        else if (!((c >= 'A' && c <= 'Z') || c == ' '))
-          fits = false;
-      }
+    if (width <= kSequenceEnd) {
+      const SequenceColumns c = sequence_columns(columns);
+      fits = c.fit;
+      digit = c.digit;
     }
     if (fits) {
       sequence_digit |= digit;

@@ -349,6 +349,21 @@ TEST(Lines, ChoiceAgreesWithLineByLine) {
     ASSERT_EQ(got, choice_line_by_line(source)) << ::testing::PrintToString(source);
     if (seen.find(got.substr(0, 6)) == std::string::npos) seen += got.substr(0, 6);
   }
+  // Every byte value in each of the sequence columns, of a card and of a shorter line.
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      for (std::size_t size : {std::size_t{80}, 73 + k}) {
+        std::string line = card(" CALL X;", "00000200").substr(0, size);
+        line[72 + k] = static_cast<char>(c);
+        const std::string source = card(" A: PROC;") + line + "\n";
+        std::vector<Diagnostic> d;
+        std::string got = margins_text(choose_margins(source, MarginsSetting{}, d).margins);
+        for (const Diagnostic& x : d)
+          got += " " + std::to_string(x.source) + ":" + std::to_string(x.line) + ": " + x.message;
+        ASSERT_EQ(got, choice_line_by_line(source)) << c << " in column " << 73 + k;
+      }
+    }
+  }
   // Every outcome came up, so that the sources test each.
   for (const char* m : {"[1,0]", "[2,0]", "[2,72]"}) EXPECT_NE(seen.find(m), std::string::npos);
 }
