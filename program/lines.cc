@@ -66,6 +66,16 @@ const char* next_tab(const char* p, const char* e) {
   return tab ? static_cast<const char*>(tab) : e;
 }
 
+// next_tab for a tab most likely among the next eight bytes, as in a run of tabs.
+const char* nearby_tab(const char* p, const char* e) {
+  if (e - p >= static_cast<std::ptrdiff_t>(words::kWordBytes)) {
+    const words::Word flags = words::bytes_equal(words::load(p), '\t');
+    if (flags != 0) return p + words::first_flagged(flags);
+    p += words::kWordBytes;
+  }
+  return next_tab(p, e);
+}
+
 // The columns a line with tabs takes, trailing spaces not counted, and the characters of its
 // sequence columns (73 to 80) with tabs and missing ones as spaces; from tab to tab, since
 // the bytes between two tabs are a column each. first_tab is where its first tab is.
@@ -88,7 +98,7 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequenc
     if (stop == e) break;
     col = next_tab_column(col);
     p = stop + 1;
-    stop = next_tab(p, e);
+    stop = nearby_tab(p, e);
   }
   return col - 1;
 }
