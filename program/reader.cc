@@ -20,7 +20,7 @@ namespace {
 // word that blank_outside_margins may write past it).
 constexpr std::size_t kReadable = 16;
 // The most room a thread's copy of a source keeps between sources.
-constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
+constexpr std::size_t kKeptRoom = std::size_t{256} << 10;
 
 // A buffer whose bytes are not set when it grows.
 struct Copy {
