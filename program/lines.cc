@@ -452,20 +452,26 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     std::size_t tab = tabs ? static_cast<std::size_t>(next_tab(base, base + size) - base) : size;
     // The last line looked at was long: the next one most likely is too.
     bool long_before = false;
+    // Once column 1 has nothing more to tell and the last line was not long, only long
+    // lines and lines with tabs are looked at: a window of kWindow bytes without a tab whose
+    // last line end is known holds nothing else up to that line end.
+    bool may_pass = false;
     for (std::size_t line_begin = 0; line_begin < size;) {
-      // Once column 1 has nothing more to tell, only long lines and lines with tabs are
-      // looked at: a window of kWindow bytes without a tab whose last line end is known
-      // holds nothing else up to that line end.
-      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       std::size_t from = line_begin;
-      if (column1_known && !long_before && size - line_begin >= kWindow &&
-          tab >= line_begin + kWindow) {
-        const std::size_t last = last_line_end(base + line_begin);
-        if (last != kNoLineEnd) {
+      if (may_pass) {
+        // Windows that end before the next tab (and the text's end) may be passed over.
+        const std::size_t windows_end = std::min(tab, size);
+        bool long_line = false;
+        while (line_begin + kWindow <= windows_end) {
+          const std::size_t last = last_line_end(base + line_begin);
+          if (last == kNoLineEnd) {
+            long_line = true;
+            break;
+          }
           line_begin += last + 1;
-          continue;
         }
-        from = line_begin + kWindow;
+        from = long_line ? line_begin + kWindow : line_begin;
+        if (line_begin >= size) break;
       }
       const void* lf = std::memchr(base + from, '\n', size - from);
       const std::size_t end =
@@ -497,6 +503,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         }
         wide |= width > static_cast<std::size_t>(kFixedRight);
       }
+      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       if (wide || !(column1_known || len == 0 || base[line_begin] == ' ')) {
         const std::size_t first_tab =
             tabs_from < end
@@ -519,6 +526,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         }
       }
       line_begin = end + 1;
+      may_pass = first_bad_column1 != 0 && !carriage_control_only && !long_before;
     }
   }
   const int allowed = (long_lines + 9) / 10;
