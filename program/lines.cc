@@ -39,11 +39,18 @@ constexpr words::Word line_end_flags(words::Word w) {
 // Where the last line end of the kWindow bytes from p stands, kNoLineEnd for none. The words
 // are read from the window's end back, since the last line end is most often near it.
 std::size_t last_line_end(const char* p) {
-  for (std::size_t at = kWindow - words::kWordBytes;; at -= words::kWordBytes) {
-    const words::Word flags = line_end_flags(words::load(p + at));
-    if (flags != 0) return at + words::through_last_nonzero(flags) - 1;
-    if (at < words::kWordBytes) break;
-  }
+  static_assert(kWindow == 9 * words::kWordBytes + 1);
+  // The nine words from the window's end back, written out (a loop over them takes more).
+  words::Word flags = 0;
+  std::size_t at = kWindow;
+  auto word_before = [&] {
+    at -= words::kWordBytes;
+    flags = line_end_flags(words::load(p + at));
+    return flags != 0;
+  };
+  if (word_before() || word_before() || word_before() || word_before() || word_before() ||
+      word_before() || word_before() || word_before() || word_before())
+    return at + words::through_last_nonzero(flags) - 1;
   return p[0] == '\n' ? 0 : kNoLineEnd;
 }
 
