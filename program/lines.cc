@@ -274,8 +274,31 @@ std::string_view text_within(std::string_view line, Margins m) {
   const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
   const char* const data = line.data();
   const std::size_t size = line.size();
-  const void* const first_tab = std::memchr(data, '\t', limit < size ? limit : size);
+  const std::size_t read = limit < size ? limit : size;
+  const void* const first_tab = std::memchr(data, '\t', read);
   if (first_tab == nullptr) return untabbed_text_within(line, m);
+  if (first_tab == data) {
+    // Most lines with tabs begin with them and hold no other before the right margin: tab j
+    // takes the columns from 8j + 1 on, and byte k + n after k tabs is in column 8k + 1 + n.
+    std::size_t k = 1;
+    while (k < size && data[k] == '\t') ++k;
+    if (k >= read || std::memchr(data + k, '\t', read - k) == nullptr) {
+      const auto left = static_cast<std::size_t>(m.left > 1 ? m.left : 1);
+      // The first tab from the left margin on, else the first byte after the tabs there.
+      std::size_t begin = (left - 1 + 7) / 8;
+      if (begin >= k) begin = k + (left > 8 * k + 1 ? left - (8 * k + 1) : 0);
+      std::size_t end = size;
+      if (m.right != 0) {
+        // The first tab past the right margin, else the first byte after the tabs there.
+        const auto right = static_cast<std::size_t>(m.right);
+        end = (right - 1) / 8 + 1;
+        if (end >= k) end = k + (right > 8 * k ? right - 8 * k : 0);
+        if (end > size) end = size;
+      }
+      if (begin >= end) return {};
+      return line.substr(begin, end - begin);
+    }
+  }
   // The tab that ends the run from i (the end of the line for none).
   const char* tab = static_cast<const char*>(first_tab);
   // From tab to tab: begin is the first byte in a column from the left margin on, end the
@@ -493,6 +516,15 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         // (from 0); one after them takes at most 7 columns more than a byte.
         std::size_t i = line_begin;
         std::size_t col = 0;
+        if (size - line_begin >= words::kWordBytes) {
+          // The tabs it begins with, from one word: eight columns each.
+          const words::Word w = words::load(base + line_begin);
+          const words::Word others =
+              ~words::zero_bytes_exact(w ^ words::splat('\t')) & words::kHigh;
+          const std::size_t k = others != 0 ? words::first_flagged(others) : words::kWordBytes;
+          i += k;
+          col = 8 * k;
+        }
         for (; i < end; ++i) {
           if (base[i] == ' ')
             ++col;
