@@ -117,6 +117,19 @@ words::Word leading_bytes(std::size_t n) {
   return ~(~words::Word{0} >> (8 * n));
 }
 
+// How many tabs the n bytes from p begin with, the first eight of them from one word.
+std::size_t leading_tabs(const char* p, std::size_t n) {
+  std::size_t k = 0;
+  if (n >= words::kWordBytes) {
+    const words::Word others =
+        ~words::zero_bytes_exact(words::load(p) ^ words::splat('\t')) & words::kHigh;
+    if (others != 0) return words::first_flagged(others);
+    k = words::kWordBytes;
+  }
+  while (k < n && p[k] == '\t') ++k;
+  return k;
+}
+
 // What the eight sequence columns of a long line hold.
 struct SequenceColumns {
   bool fit;    // only digits, letters A-Z and spaces
@@ -270,6 +283,24 @@ std::string_view cut_end_mark(std::string_view bytes) {
   return mark == std::string_view::npos ? bytes : bytes.substr(0, mark);
 }
 
+std::string_view within_after_tabs(std::string_view line, std::size_t k, Margins m) {
+  const std::size_t size = line.size();
+  const auto left = static_cast<std::size_t>(m.left > 1 ? m.left : 1);
+  // The first tab from the left margin on, else the first byte after the tabs there.
+  std::size_t begin = (left - 1 + 7) / 8;
+  if (begin >= k) begin = k + (left > 8 * k + 1 ? left - (8 * k + 1) : 0);
+  std::size_t end = size;
+  if (m.right != 0) {
+    // The first tab past the right margin, else the first byte after the tabs there.
+    const auto right = static_cast<std::size_t>(m.right);
+    end = (right - 1) / 8 + 1;
+    if (end >= k) end = k + (right > 8 * k ? right - 8 * k : 0);
+    if (end > size) end = size;
+  }
+  if (begin >= end) return {};
+  return line.substr(begin, end - begin);
+}
+
 std::string_view text_within(std::string_view line, Margins m) {
   const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
   const char* const data = line.data();
@@ -278,26 +309,10 @@ std::string_view text_within(std::string_view line, Margins m) {
   const void* const first_tab = std::memchr(data, '\t', read);
   if (first_tab == nullptr) return untabbed_text_within(line, m);
   if (first_tab == data) {
-    // Most lines with tabs begin with them and hold no other before the right margin: tab j
-    // takes the columns from 8j + 1 on, and byte k + n after k tabs is in column 8k + 1 + n.
-    std::size_t k = 1;
-    while (k < size && data[k] == '\t') ++k;
-    if (k >= read || std::memchr(data + k, '\t', read - k) == nullptr) {
-      const auto left = static_cast<std::size_t>(m.left > 1 ? m.left : 1);
-      // The first tab from the left margin on, else the first byte after the tabs there.
-      std::size_t begin = (left - 1 + 7) / 8;
-      if (begin >= k) begin = k + (left > 8 * k + 1 ? left - (8 * k + 1) : 0);
-      std::size_t end = size;
-      if (m.right != 0) {
-        // The first tab past the right margin, else the first byte after the tabs there.
-        const auto right = static_cast<std::size_t>(m.right);
-        end = (right - 1) / 8 + 1;
-        if (end >= k) end = k + (right > 8 * k ? right - 8 * k : 0);
-        if (end > size) end = size;
-      }
-      if (begin >= end) return {};
-      return line.substr(begin, end - begin);
-    }
+    // Most lines with tabs begin with them and hold no other before the right margin.
+    const std::size_t k = leading_tabs(data, size);
+    if (k >= read || std::memchr(data + k, '\t', read - k) == nullptr)
+      return within_after_tabs(line, k, m);
   }
   // The tab that ends the run from i (the end of the line for none).
   const char* tab = static_cast<const char*>(first_tab);
@@ -363,8 +378,18 @@ void blank_outside_margins(std::string_view text, Margins m, char* out) {
     std::size_t len = end - at;
     if (lf && len > 0 && base[end - 1] == '\r') --len;
     const std::string_view line(base + at, len);
-    const std::string_view kept =
-        tab < at + len ? text_within(line, m) : untabbed_text_within(line, m);
+    std::string_view kept;
+    if (tab >= at + len) {
+      kept = untabbed_text_within(line, m);
+    } else if (tab == at) {
+      // Tabs it begins with: the next tab after them tells whether it holds others, and is
+      // where the next line's tabs are looked for from.
+      const std::size_t k = leading_tabs(base + at, len);
+      tab = static_cast<std::size_t>(next_tab(base + at + k, base + size) - base);
+      kept = tab >= at + len ? within_after_tabs(line, k, m) : text_within(line, m);
+    } else {
+      kept = text_within(line, m);
+    }
     if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
     if (kept.empty()) {
       blank(at, end);

@@ -33,6 +33,11 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
 // the next multiple of 8 columns.
 std::string_view text_within(std::string_view line, Margins margins);
 
+// text_within for a line whose first k (>= 1) bytes are tabs and that holds no other tab
+// within the right margin: tab j takes the columns from 8j + 1 on, and byte k + n is in
+// column 8k + 1 + n.
+std::string_view within_after_tabs(std::string_view line, std::size_t k, Margins margins);
+
 // text_within for a line known to hold no tab within the right margin: a byte is a column.
 inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
   const std::size_t size = line.size();
