@@ -353,9 +353,10 @@ std::string_view text_within(std::string_view line, Margins m) {
 void blank_outside_margins(std::string_view text, Margins m, char* out) {
   const char* const base = text.data();
   const std::size_t size = text.size();
-  // Sixteen bytes at a time: a copy of a fixed length the compiler writes as two moves.
+  // 64 bytes at a time: copies of a fixed length the compiler writes as moves.
   std::size_t i = 0;
-  for (; i + 16 <= size; i += 16) std::memcpy(out + i, base + i, 16);
+  for (; i + 64 <= size; i += 64) std::memcpy(out + i, base + i, 64);
+  for (; i + 8 <= size; i += 8) std::memcpy(out + i, base + i, 8);
   for (; i < size; ++i) out[i] = base[i];
   // Most blanks are a byte in column 1 and the eight sequence columns: a word at a time, the
   // last few bytes merged into the word there (out has room for a word past the text).
