@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -48,11 +47,11 @@ inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
   return line.substr(begin, end > begin ? end - begin : 0);
 }
 
-// Writes text to out (room for text.size() + 8 bytes; the 8 after it are left undefined) with every
-// byte of a line outside the margins a space, as text_within tells them for the line without its
-// line end; line ends stay. Read as one piece, it gives the tokens, lines, comments and strings
-// that its lines' text within the margins gives read line by line: a line end ends a token as a
-// piece's end does.
+// Writes text to out with every byte of a line outside the margins a space, as text_within
+// tells them for the line without its line end; line ends stay. out has room for 8 bytes
+// more, which are set and are left as they are. Read as one piece, the copy gives the tokens,
+// lines, comments and strings that its lines' text within the margins gives read line by
+// line: a line end ends a token as a piece's end does.
 void blank_outside_margins(std::string_view text, Margins margins, char* out);
 
 // One line of text: its bytes without the line end, and where the next line begins.

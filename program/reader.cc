@@ -16,8 +16,8 @@ namespace zekra::program {
 
 namespace {
 
-// Bytes after a source's text that the tokenizer may read a word at a time (at least the
-// word that blank_outside_margins may write past it).
+// Bytes after a source's copy that the tokenizer may read a word at a time (and at least
+// the 8 that blank_outside_margins wants set there).
 constexpr std::size_t kReadable = 16;
 // The most room a thread's copy of a source keeps between sources.
 constexpr std::size_t kKeptRoom = std::size_t{256} << 10;
@@ -53,8 +53,8 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
   thread_local Copy within;
   if (m.left > 1 || m.right != 0) {
     char* const copy = within.room_for(piece.size() + kReadable);
-    blank_outside_margins(piece, m, copy);
     std::memset(copy + piece.size(), ' ', kReadable);
+    blank_outside_margins(piece, m, copy);
     piece = std::string_view(copy, piece.size());
     readable = copy + piece.size() + kReadable;
   }
