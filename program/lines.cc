@@ -110,13 +110,6 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequenc
   return col - 1;
 }
 
-// All bits of the first n (< 8) bytes of a word in memory.
-words::Word leading_bytes(std::size_t n) {
-  const words::Word low = (words::Word{1} << (8 * n)) - 1;
-  if constexpr (std::endian::native == std::endian::little) return low;
-  return ~(~words::Word{0} >> (8 * n));
-}
-
 // How many tabs the n bytes from p begin with, the first eight of them from one word.
 std::size_t leading_tabs(const char* p, std::size_t n) {
   std::size_t k = 0;
@@ -350,28 +343,13 @@ std::string_view text_within(std::string_view line, Margins m) {
   return line.substr(begin, end - begin);
 }
 
-void blank_outside_margins(std::string_view text, Margins m, char* out) {
+std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
   const char* const base = text.data();
+  const char* const text_end = base + text.size();
   const std::size_t size = text.size();
-  // 64 bytes at a time: copies of a fixed length the compiler writes as moves.
-  std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) std::memcpy(out + i, base + i, 64);
-  for (; i + 8 <= size; i += 8) std::memcpy(out + i, base + i, 8);
-  for (; i < size; ++i) out[i] = base[i];
-  // Most blanks are a byte in column 1 and the eight sequence columns: a word at a time, the
-  // last few bytes merged into the word there (out has room for a word past the text).
-  auto blank = [out](std::size_t from, std::size_t to) {
-    const words::Word spaces = words::splat(' ');
-    for (; from + words::kWordBytes <= to; from += words::kWordBytes)
-      std::memcpy(out + from, &spaces, sizeof spaces);
-    if (from >= to) return;
-    const words::Word w = words::load(out + from);
-    const words::Word mask = leading_bytes(to - from);
-    const words::Word merged = (w & ~mask) | (spaces & mask);
-    std::memcpy(out + from, &merged, sizeof merged);
-  };
+  std::size_t written = 0;
   // The first tab from the line looked at on (size for none).
-  std::size_t tab = static_cast<std::size_t>(next_tab(base, base + size) - base);
+  std::size_t tab = static_cast<std::size_t>(next_tab(base, text_end) - base);
   for (std::size_t at = 0; at < size;) {
     const void* lf = std::memchr(base + at, '\n', size - at);
     const std::size_t end =
@@ -386,21 +364,25 @@ void blank_outside_margins(std::string_view text, Margins m, char* out) {
       // Tabs it begins with: the next tab after them tells whether it holds others, and is
       // where the next line's tabs are looked for from.
       const std::size_t k = leading_tabs(base + at, len);
-      tab = static_cast<std::size_t>(next_tab(base + at + k, base + size) - base);
+      tab = static_cast<std::size_t>(next_tab(base + at + k, text_end) - base);
       kept = tab >= at + len ? within_after_tabs(line, k, m) : text_within(line, m);
     } else {
       kept = text_within(line, m);
     }
-    if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
-    if (kept.empty()) {
-      blank(at, end);
-    } else {
-      const auto from = static_cast<std::size_t>(kept.data() - base);
-      blank(at, from);
-      blank(from + kept.size(), end);
+    if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, text_end) - base);
+    const char* const from = kept.data();
+    const std::size_t n = kept.size();
+    if (n != 0 && text_end - (from + n) >= 16) {
+      // 16 bytes a move, of a fixed length; the last may write up to 15 bytes past the line.
+      for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + written + i, from + i, 16);
+    } else if (n != 0) {
+      std::memcpy(out + written, from, n);
     }
+    written += n;
+    if (lf) out[written++] = '\n';
     at = end + 1;
   }
+  return written;
 }
 
 MarginsChoice choose_margins(std::string_view text, const MarginsSetting& setting,

@@ -47,12 +47,12 @@ inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
   return line.substr(begin, end > begin ? end - begin : 0);
 }
 
-// Writes text to out with every byte of a line outside the margins a space, as text_within
-// tells them for the line without its line end; line ends stay. out has room for 8 bytes
-// more, which are set and are left as they are. Read as one piece, the copy gives the tokens,
-// lines, comments and strings that its lines' text within the margins gives read line by
-// line: a line end ends a token as a piece's end does.
-void blank_outside_margins(std::string_view text, Margins margins, char* out);
+// Writes the text of each line within the margins to out, as text_within tells it for the
+// line without its line end, each followed by its LF; returns the bytes written, at most
+// text.size(). out has room for 16 bytes more, which may be written. Read as one piece, the
+// lines give the tokens, lines, comments and strings that they give read one by one: a line
+// end ends a token as a piece's end does.
+std::size_t lines_within_margins(std::string_view text, Margins margins, char* out);
 
 // One line of text: its bytes without the line end, and where the next line begins.
 struct Line {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -368,27 +370,25 @@ TEST(Lines, ChoiceAgreesWithLineByLine) {
   for (const char* m : {"[1,0]", "[2,0]", "[2,72]"}) EXPECT_NE(seen.find(m), std::string::npos);
 }
 
-// The copy read as one piece: each line's text within the margins where it was, every other
-// byte of the line a space, the line ends where they were.
-TEST(Lines, BlankOutsideMarginsKeepsWhatTextWithinKeeps) {
+// The copy read as one piece: each line's text within the margins, and its line end.
+TEST(Lines, LinesWithinMarginsAreWhatTextWithinKeeps) {
   SourceMaker maker(77);
   for (int n = 0; n < 1500; ++n) {
     const std::string source = maker.source();
     for (const Margins m : {Margins{2, 72}, Margins{2, 0}, Margins{1, 10}, Margins{5, 9},
                             Margins{10, 0}, Margins{1, 100}}) {
-      std::string expected(source.size(), ' ');
+      std::string expected;
       for (std::size_t at = 0; at < source.size();) {
         const Line l = line_at(source, at);
-        const std::string_view kept = text_within(l.bytes, m);
-        if (!kept.empty())
-          expected.replace(static_cast<std::size_t>(kept.data() - source.data()), kept.size(),
-                           kept);
-        if (l.next <= source.size() && source[l.next - 1] == '\n') expected[l.next - 1] = '\n';
+        expected += text_within(l.bytes, m);
+        if (source[l.next - 1] == '\n') expected += '\n';
         at = l.next;
       }
-      std::string got(source.size() + 8, '?');
-      blank_outside_margins(source, m, got.data());
-      got.resize(source.size());
+      // The text in a block of its own size, so that a read past it is caught when checked.
+      const std::unique_ptr<char[]> text(new char[source.size()]);
+      std::memcpy(text.get(), source.data(), source.size());
+      std::string got(source.size() + 16, '?');
+      got.resize(lines_within_margins({text.get(), source.size()}, m, got.data()));
       ASSERT_EQ(got, expected) << ::testing::PrintToString(source) << " " << margins_text(m);
     }
   }

@@ -1,6 +1,6 @@
 // Reading one source: margins, then the lines' text through the tokenizer into the blocks;
-// a free-form source is one piece, any other a copy with the columns outside its margins
-// blanked, one piece too.
+// a free-form source is one piece, any other a copy of its lines' text within the margins,
+// one piece too.
 #include "program/reader.h"
 
 #include <cstring>
@@ -17,7 +17,7 @@ namespace zekra::program {
 namespace {
 
 // Bytes after a source's copy that the tokenizer may read a word at a time (and at least
-// the 8 that blank_outside_margins wants set there).
+// the 16 that lines_within_margins may write past it).
 constexpr std::size_t kReadable = 16;
 // The most room a thread's copy of a source keeps between sources.
 constexpr std::size_t kKeptRoom = std::size_t{256} << 10;
@@ -48,15 +48,15 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
   // The whole line is text: the rest of the source is one piece, its line ends in it.
   std::string_view piece = text.substr(choice.skip);
   const char* readable = nullptr;
-  // Within margins, the rest is copied with what lies outside them blanked, and read as one
+  // Within margins, the rest's lines are copied as far as they lie within them, and read as one
   // piece too. The copy is the thread's own and keeps its room for the next source.
   thread_local Copy within;
   if (m.left > 1 || m.right != 0) {
     char* const copy = within.room_for(piece.size() + kReadable);
-    std::memset(copy + piece.size(), ' ', kReadable);
-    blank_outside_margins(piece, m, copy);
-    piece = std::string_view(copy, piece.size());
-    readable = copy + piece.size() + kReadable;
+    const std::size_t n = lines_within_margins(piece, m, copy);
+    std::memset(copy + n, ' ', kReadable);
+    piece = std::string_view(copy, n);
+    readable = copy + n + kReadable;
   }
   tokenizer.feed(piece, choice.skip_lines + 1, readable);
   tokenizer.finish(diagnostics);
