@@ -257,9 +257,9 @@ std::string card(const std::string& text, const std::string& seq = "00000100") {
   return line + seq + "\n";
 }
 
-// Within margins, a source is read as one blanked copy; it must give all that its lines'
-// text read one by one gives: names, strings and comments cut at the margins or running on
-// over lines, tabs, CR LF, text in column 1 and in columns 73 to 80.
+// Within margins, a source is read as one copy of its lines' text; it must give all that the
+// lines' text read one by one gives: names, strings and comments cut at the margins or running
+// on over lines, tabs, CR LF, text in column 1 and in columns 73 to 80.
 TEST(ReadSource, WithinMarginsAsLineByLine) {
   const std::string head = card(" A: PROC;");
   const std::vector<std::string> sources = {
