@@ -494,6 +494,8 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     // lines and lines with tabs are looked at: a window of kWindow bytes without a tab whose
     // last line end is known holds nothing else up to that line end.
     bool may_pass = false;
+    // Column 1 has nothing more to tell: it holds text, and no carriage control.
+    bool column1_known = false;
     for (std::size_t line_begin = 0; line_begin < size;) {
       std::size_t from = line_begin;
       if (may_pass) {
@@ -550,7 +552,6 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         }
         wide |= width > static_cast<std::size_t>(kFixedRight);
       }
-      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       if (wide || !(column1_known || len == 0 || base[line_begin] == ' ')) {
         const std::size_t first_tab =
             tabs_from < end
@@ -560,6 +561,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
             first_tab < end ? first_tab - line_begin : std::string_view::npos;
         const int misfits_before = misfits;
         look_at(text.substr(line_begin, len), line_begin + 1, tab_at);
+        column1_known = first_bad_column1 != 0 && !carriage_control_only;
         // Once too many long lines do not fit for the fixed form even if every line still to
         // come were long and fitted, and column 1 tells no carriage control, the source is
         // free form; it does not matter what the rest holds. A long line takes 73 bytes, or
@@ -573,7 +575,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         }
       }
       line_begin = end + 1;
-      may_pass = first_bad_column1 != 0 && !carriage_control_only && !long_before;
+      may_pass = column1_known && !long_before;
     }
   }
   const int allowed = (long_lines + 9) / 10;
