@@ -110,6 +110,20 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequenc
   return col - 1;
 }
 
+// How many of the n bytes from p are left without the spaces they end with: a word at a
+// time, since lines in fixed form are padded to their right margin.
+std::size_t without_trailing_spaces(const char* p, std::size_t n) {
+  const words::Word spaces = words::splat(' ');
+  while (n >= words::kWordBytes) {
+    const words::Word others =
+        ~words::zero_bytes_exact(words::load(p + n - words::kWordBytes) ^ spaces) & words::kHigh;
+    if (others != 0) return n - words::kWordBytes + words::through_last_nonzero(others);
+    n -= words::kWordBytes;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
 // How many tabs the n bytes from p begin with, the first eight of them from one word.
 std::size_t leading_tabs(const char* p, std::size_t n) {
   std::size_t k = 0;
@@ -371,7 +385,7 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
     }
     if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, text_end) - base);
     const char* const from = kept.data();
-    const std::size_t n = kept.size();
+    const std::size_t n = without_trailing_spaces(from, kept.size());
     if (n != 0 && text_end - (from + n) >= 16) {
       // 16 bytes a move, of a fixed length; the last may write up to 15 bytes past the line.
       for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + written + i, from + i, 16);

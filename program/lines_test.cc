@@ -370,7 +370,8 @@ TEST(Lines, ChoiceAgreesWithLineByLine) {
   for (const char* m : {"[1,0]", "[2,0]", "[2,72]"}) EXPECT_NE(seen.find(m), std::string::npos);
 }
 
-// The copy read as one piece: each line's text within the margins, and its line end.
+// The copy read as one piece: each line's text within the margins without the spaces it ends
+// with, and its line end.
 TEST(Lines, LinesWithinMarginsAreWhatTextWithinKeeps) {
   SourceMaker maker(77);
   for (int n = 0; n < 1500; ++n) {
@@ -380,7 +381,9 @@ TEST(Lines, LinesWithinMarginsAreWhatTextWithinKeeps) {
       std::string expected;
       for (std::size_t at = 0; at < source.size();) {
         const Line l = line_at(source, at);
-        expected += text_within(l.bytes, m);
+        std::string_view kept = text_within(l.bytes, m);
+        while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+        expected += kept;
         if (source[l.next - 1] == '\n') expected += '\n';
         at = l.next;
       }
