@@ -1,5 +1,5 @@
 // Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision in
-// one pass over the line ends, eight bytes at a time.
+// one pass that skips runs of short lines a word at a time, and the lines' text within margins.
 #include "program/lines.h"
 
 #include <algorithm>
