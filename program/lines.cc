@@ -442,7 +442,10 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   bool carriage_control_seen = false;
   const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
   // at: where the line begins, plus one; tab_at: where its first tab is, npos for none.
-  auto look_at = [&](std::string_view b, std::size_t at, std::size_t tab_at) {
+  // lead: for a line whose tabs are all in the blanks it begins with, where those end and
+  // the columns they take; npos otherwise.
+  auto look_at = [&](std::string_view b, std::size_t at, std::size_t tab_at, std::size_t lead,
+                     std::size_t lead_columns) {
     const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
@@ -463,7 +466,22 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     char sequence[8];
     int width = 0;
     words::Word columns = 0;  // the bytes of columns 73 to 80, when width is at most 80
-    if (has_tab) {
+    const std::size_t trimmed = has_tab ? without_trailing_spaces(b.data(), b.size()) : 0;
+    if (has_tab && lead != std::string_view::npos && trimmed > lead) {
+      // Past the blanks a byte is a column: column c + 1 is byte lead + c - lead_columns.
+      width = static_cast<int>(lead_columns + (trimmed - lead));
+      const std::size_t first = kFixedRight;  // the first sequence column, from 0
+      if (first >= lead_columns && lead + (first - lead_columns) + 8 <= b.size()) {
+        columns = words::load(b.data() + lead + (first - lead_columns));
+      } else {
+        for (std::size_t c = 0; c < sizeof sequence; ++c) {
+          const std::size_t column = first + c;
+          const std::size_t byte = lead + (column - lead_columns);
+          sequence[c] = column >= lead_columns && byte < b.size() ? b[byte] : ' ';
+        }
+        columns = words::load(sequence);
+      }
+    } else if (has_tab) {
       width = width_with_tabs(b, tab_at, sequence);
       columns = words::load(sequence);
     } else {
@@ -535,6 +553,8 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       bool wide = long_before;
       // The line's tabs are from tab on, if it holds any.
       const std::size_t tabs_from = tab;
+      std::size_t lead = std::string_view::npos;
+      std::size_t lead_columns = 0;
       if (tab < end) {
         // Most tabs are in the blanks a line begins with, whose columns are counted here
         // (from 0); one after them takes at most 7 columns more than a byte.
@@ -559,7 +579,10 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         }
         tab = static_cast<std::size_t>(next_tab(base + i, base + size) - base);
         std::size_t width = col + (end - i);
+        lead = i - line_begin;
+        lead_columns = col;
         if (tab < end) {
+          lead = std::string_view::npos;
           width += 7 * tab_count(base + tab, end - tab, end >= words::kWordBytes);
           // Where the next tab is is left to be found once a line without one comes.
           tab = end + 1;
@@ -574,7 +597,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         const std::size_t tab_at =
             first_tab < end ? first_tab - line_begin : std::string_view::npos;
         const int misfits_before = misfits;
-        look_at(text.substr(line_begin, len), line_begin + 1, tab_at);
+        look_at(text.substr(line_begin, len), line_begin + 1, tab_at, lead, lead_columns);
         column1_known = first_bad_column1 != 0 && !carriage_control_only;
         // Once too many long lines do not fit for the fixed form even if every line still to
         // come were long and fitted, and column 1 tells no carriage control, the source is
