@@ -1,13 +1,15 @@
 // Lines and margins: end-of-file mark, PROCESS lines, the automatic fixed/free decision in
-// one pass over the line ends, eight bytes at a time.
+// one pass that skips runs of short lines a word at a time, and the lines' text within margins.
 #include "program/lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "analysis/word_scan.h"
 #include "program/names.h"
 
 namespace zekra::program {
@@ -25,18 +27,66 @@ bool is_blank(char c) {
   return c == ' ' || (static_cast<unsigned char>(c) < 0x20);
 }
 
+// A line of this many bytes or more may be longer than 72 columns; shorter ones only with tabs.
+constexpr std::size_t kWindow = kFixedRight + 1;
+constexpr std::size_t kNoLineEnd = static_cast<std::size_t>(-1);
+
+// A flag on every line end (LF) of w, and on no other byte.
+constexpr words::Word line_end_flags(words::Word w) {
+  return words::zero_bytes_exact(w ^ words::splat('\n'));
+}
+
+// Where the last line end of the kWindow bytes from p stands, kNoLineEnd for none. The words
+// are read from the window's end back, since the last line end is most often near it.
+std::size_t last_line_end(const char* p) {
+  static_assert(kWindow == 9 * words::kWordBytes + 1);
+  // The nine words from the window's end back, written out (a loop over them takes more).
+  words::Word flags = 0;
+  std::size_t at = kWindow;
+  auto word_before = [&] {
+    at -= words::kWordBytes;
+    flags = line_end_flags(words::load(p + at));
+    return flags != 0;
+  };
+  if (word_before() || word_before() || word_before() || word_before() || word_before() ||
+      word_before() || word_before() || word_before() || word_before())
+    return at + words::through_last_nonzero(flags) - 1;
+  return p[0] == '\n' ? 0 : kNoLineEnd;
+}
+
+// The number of the line that holds byte at: one more than the line ends before it.
+int line_number(std::string_view text, std::size_t at) {
+  const char* const p = text.data();
+  std::size_t ends = 0;
+  std::size_t i = 0;
+  for (; i + words::kWordBytes <= at; i += words::kWordBytes) {
+    // A byte of 1 for each line end, summed into the top byte (at most 8).
+    ends += (((line_end_flags(words::load(p + i)) >> 7) * words::kOnes) >> 56);
+  }
+  for (; i < at; ++i) ends += p[i] == '\n' ? 1 : 0;
+  return static_cast<int>(ends) + 1;
+}
+
 // Where the next tab from p (before e) is, or e.
 const char* next_tab(const char* p, const char* e) {
   const void* tab = p < e ? std::memchr(p, '\t', static_cast<std::size_t>(e - p)) : nullptr;
   return tab ? static_cast<const char*>(tab) : e;
 }
 
+// next_tab for a tab most likely among the next eight bytes, as in a run of tabs.
+const char* nearby_tab(const char* p, const char* e) {
+  if (e - p >= static_cast<std::ptrdiff_t>(words::kWordBytes)) {
+    const words::Word flags = words::bytes_equal(words::load(p), '\t');
+    if (flags != 0) return p + words::first_flagged(flags);
+    p += words::kWordBytes;
+  }
+  return next_tab(p, e);
+}
+
 // The columns a line with tabs takes, trailing spaces not counted, and the characters of its
 // sequence columns (73 to 80) with tabs and missing ones as spaces; from tab to tab, since
-// the bytes between two tabs are a column each. first_tab is where its first tab is, and
-// second_tab its next (npos for none).
-int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t second_tab,
-                    char (&sequence)[8]) {
+// the bytes between two tabs are a column each. first_tab is where its first tab is.
+int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequence)[8]) {
   std::memset(sequence, ' ', sizeof sequence);
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
@@ -44,8 +94,6 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t se
   const char* const e = p + n;
   // A tab is no space: trailing spaces end before it.
   const char* stop = p + first_tab;
-  const char* const after_first = second_tab == std::string_view::npos ? e : p + second_tab;
-  bool first = true;  // stop is the first tab
   int col = 1;
   while (true) {
     const int run = static_cast<int>(stop - p);
@@ -57,10 +105,94 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, std::size_t se
     if (stop == e) break;
     col = next_tab_column(col);
     p = stop + 1;
-    stop = first ? after_first : next_tab(p, e);
-    first = false;
+    stop = nearby_tab(p, e);
   }
   return col - 1;
+}
+
+// How many of the n bytes from p are left without the spaces they end with: a word at a
+// time, since lines in fixed form are padded to their right margin.
+std::size_t without_trailing_spaces(const char* p, std::size_t n) {
+  const words::Word spaces = words::splat(' ');
+  while (n >= words::kWordBytes) {
+    const words::Word others =
+        ~words::zero_bytes_exact(words::load(p + n - words::kWordBytes) ^ spaces) & words::kHigh;
+    if (others != 0) return n - words::kWordBytes + words::through_last_nonzero(others);
+    n -= words::kWordBytes;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+// How many tabs the n bytes from p begin with, the first eight of them from one word.
+std::size_t leading_tabs(const char* p, std::size_t n) {
+  std::size_t k = 0;
+  if (n >= words::kWordBytes) {
+    const words::Word others =
+        ~words::zero_bytes_exact(words::load(p) ^ words::splat('\t')) & words::kHigh;
+    if (others != 0) return words::first_flagged(others);
+    k = words::kWordBytes;
+  }
+  while (k < n && p[k] == '\t') ++k;
+  return k;
+}
+
+// What the eight sequence columns of a long line hold.
+struct SequenceColumns {
+  bool fit;    // only digits, letters A-Z and spaces
+  bool digit;  // a digit among them
+};
+
+// Eight bytes at a time, one flag per byte (its high bit): v + k stays within each byte of v
+// for every k <= 0x80 while the bytes' high bits are clear, so each range test is exact.
+constexpr words::Word at_least(words::Word v, unsigned lo) {
+  return v + words::kOnes * (0x80u - lo);
+}
+constexpr words::Word within(words::Word v, unsigned lo, unsigned hi) {
+  return at_least(v, lo) & ~at_least(v, hi + 1);
+}
+
+// The eight columns' bytes as a word.
+SequenceColumns sequence_columns(words::Word w) {
+  const words::Word v = w & ~words::kHigh;
+  // Bytes of 0x80 and above are none of these.
+  const words::Word low = ~w & words::kHigh;
+  const words::Word digits = within(v, '0', '9') & low;
+  const words::Word space = words::zero_bytes_exact(w ^ words::splat(' '));
+  const words::Word fitting = digits | (within(v, 'A', 'Z') & low) | space;
+  return {fitting == words::kHigh, digits != 0};
+}
+
+// At least as many tabs as the n bytes from p hold, and no more than they hold when they
+// hold none (a byte 0x08 right after a tab may count as one); when at least 8 bytes before
+// p + n may be read, the last few are taken in one word ending there.
+std::size_t tab_count(const char* p, std::size_t n, bool word_before_end) {
+  // A byte of 1 for each tab, the words' bytes summed apart; no byte passes 255 before the
+  // sums are added up.
+  auto ones = [](words::Word w) { return words::bytes_equal(w, '\t') >> 7; };
+  auto total = [](words::Word sums) {
+    words::Word t = (sums & 0x00FF00FF00FF00FFull) + ((sums >> 8) & 0x00FF00FF00FF00FFull);
+    return static_cast<std::size_t>((t * 0x0001000100010001ull) >> 48);
+  };
+  std::size_t tabs = 0;
+  std::size_t i = 0;
+  while (i + words::kWordBytes <= n) {
+    words::Word sums = 0;
+    const std::size_t stop = std::min(n - words::kWordBytes, i + 250 * words::kWordBytes);
+    for (; i <= stop; i += words::kWordBytes) sums += ones(words::load(p + i));
+    tabs += total(sums);
+  }
+  const std::size_t rest = n - i;
+  if (rest == 0) return tabs;
+  if (word_before_end) {
+    // The word's first 8 - rest bytes were counted already.
+    const words::Word w = words::load(p + n - words::kWordBytes);
+    const unsigned counted = 8 * static_cast<unsigned>(words::kWordBytes - rest);
+    return tabs +
+           total(ones(std::endian::native == std::endian::little ? w >> counted : w << counted));
+  }
+  for (; i < n; ++i) tabs += p[i] == '\t' ? 1 : 0;
+  return tabs;
 }
 
 // True when the line is a PROCESS line: *PROCESS or %PROCESS beginning in column 1 or 2.
@@ -158,12 +290,37 @@ std::string_view cut_end_mark(std::string_view bytes) {
   return mark == std::string_view::npos ? bytes : bytes.substr(0, mark);
 }
 
+std::string_view within_after_tabs(std::string_view line, std::size_t k, Margins m) {
+  const std::size_t size = line.size();
+  const auto left = static_cast<std::size_t>(m.left > 1 ? m.left : 1);
+  // The first tab from the left margin on, else the first byte after the tabs there.
+  std::size_t begin = (left - 1 + 7) / 8;
+  if (begin >= k) begin = k + (left > 8 * k + 1 ? left - (8 * k + 1) : 0);
+  std::size_t end = size;
+  if (m.right != 0) {
+    // The first tab past the right margin, else the first byte after the tabs there.
+    const auto right = static_cast<std::size_t>(m.right);
+    end = (right - 1) / 8 + 1;
+    if (end >= k) end = k + (right > 8 * k ? right - 8 * k : 0);
+    if (end > size) end = size;
+  }
+  if (begin >= end) return {};
+  return line.substr(begin, end - begin);
+}
+
 std::string_view text_within(std::string_view line, Margins m) {
   const std::size_t limit = m.right == 0 ? line.size() : static_cast<std::size_t>(m.right);
   const char* const data = line.data();
   const std::size_t size = line.size();
-  const void* const first_tab = std::memchr(data, '\t', limit < size ? limit : size);
+  const std::size_t read = limit < size ? limit : size;
+  const void* const first_tab = std::memchr(data, '\t', read);
   if (first_tab == nullptr) return untabbed_text_within(line, m);
+  if (first_tab == data) {
+    // Most lines with tabs begin with them and hold no other before the right margin.
+    const std::size_t k = leading_tabs(data, size);
+    if (k >= read || std::memchr(data + k, '\t', read - k) == nullptr)
+      return within_after_tabs(line, k, m);
+  }
   // The tab that ends the run from i (the end of the line for none).
   const char* tab = static_cast<const char*>(first_tab);
   // From tab to tab: begin is the first byte in a column from the left margin on, end the
@@ -198,6 +355,48 @@ std::string_view text_within(std::string_view line, Margins m) {
   }
   if (begin >= end) return {};
   return line.substr(begin, end - begin);
+}
+
+std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
+  const char* const base = text.data();
+  const char* const text_end = base + text.size();
+  const std::size_t size = text.size();
+  std::size_t written = 0;
+  // The first tab from the line looked at on (size for none).
+  std::size_t tab = static_cast<std::size_t>(next_tab(base, text_end) - base);
+  for (std::size_t at = 0; at < size;) {
+    const void* lf = std::memchr(base + at, '\n', size - at);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+    std::size_t len = end - at;
+    if (lf && len > 0 && base[end - 1] == '\r') --len;
+    const std::string_view line(base + at, len);
+    std::string_view kept;
+    if (tab >= at + len) {
+      kept = untabbed_text_within(line, m);
+    } else if (tab == at) {
+      // Tabs it begins with: the next tab after them tells whether it holds others, and is
+      // where the next line's tabs are looked for from.
+      const std::size_t k = leading_tabs(base + at, len);
+      tab = static_cast<std::size_t>(next_tab(base + at + k, text_end) - base);
+      kept = tab >= at + len ? within_after_tabs(line, k, m) : text_within(line, m);
+    } else {
+      kept = text_within(line, m);
+    }
+    if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, text_end) - base);
+    const char* const from = kept.data();
+    const std::size_t n = without_trailing_spaces(from, kept.size());
+    if (n != 0 && text_end - (from + n) >= 16) {
+      // 16 bytes a move, of a fixed length; the last may write up to 15 bytes past the line.
+      for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + written + i, from + i, 16);
+    } else if (n != 0) {
+      std::memcpy(out + written, from, n);
+    }
+    written += n;
+    if (lf) out[written++] = '\n';
+    at = end + 1;
+  }
+  return written;
 }
 
 MarginsChoice choose_margins(std::string_view text, const MarginsSetting& setting,
@@ -235,19 +434,24 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   int long_lines = 0;
   int misfits = 0;
   bool sequence_digit = false;
-  int first_misfit = 0;
-  int first_bad_column1 = 0;
+  // Where the first line that does not fit and the first line with text in column 1 begin,
+  // plus one (0 for none): their numbers are counted only when they are warned about.
+  std::size_t first_misfit = 0;
+  std::size_t first_bad_column1 = 0;
   bool carriage_control_only = true;
   bool carriage_control_seen = false;
   const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
-  // tab_at: where the line's first tab is, npos for none; second_at where its next one is.
-  auto look_at = [&](std::string_view b, int line_no, std::size_t tab_at, std::size_t second_at) {
+  // at: where the line begins, plus one; tab_at: where its first tab is, npos for none.
+  // lead: for a line whose tabs are all in the blanks it begins with, where those end and
+  // the columns they take; npos otherwise.
+  auto look_at = [&](std::string_view b, std::size_t at, std::size_t tab_at, std::size_t lead,
+                     std::size_t lead_columns) {
     const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
     if (!b.empty() && !is_blank(b[0])) {
       const char c = b[0];
       const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';
-      if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = line_no;
+      if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = at;
       if (carriage_control_only) {
         if ((c == '0' || c == '1' || c == '-' || c == '+') && b.size() > 1 &&
             (b[1] == ' ' || b[1] == '\t')) {
@@ -261,72 +465,140 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     if (b.size() <= static_cast<std::size_t>(kFixedRight) && (!has_tab || b.size() <= 9)) return;
     char sequence[8];
     int width = 0;
-    std::string_view columns;
-    if (has_tab) {
-      width = width_with_tabs(b, tab_at, second_at, sequence);
-      columns = std::string_view(sequence, sizeof sequence);
+    words::Word columns = 0;  // the bytes of columns 73 to 80, when width is at most 80
+    const std::size_t trimmed = has_tab ? without_trailing_spaces(b.data(), b.size()) : 0;
+    if (has_tab && lead != std::string_view::npos && trimmed > lead) {
+      // Past the blanks a byte is a column: column c + 1 is byte lead + c - lead_columns.
+      width = static_cast<int>(lead_columns + (trimmed - lead));
+      const std::size_t first = kFixedRight;  // the first sequence column, from 0
+      if (first >= lead_columns && lead + (first - lead_columns) + 8 <= b.size()) {
+        columns = words::load(b.data() + lead + (first - lead_columns));
+      } else {
+        for (std::size_t c = 0; c < sizeof sequence; ++c) {
+          const std::size_t column = first + c;
+          const std::size_t byte = lead + (column - lead_columns);
+          sequence[c] = column >= lead_columns && byte < b.size() ? b[byte] : ' ';
+        }
+        columns = words::load(sequence);
+      }
+    } else if (has_tab) {
+      width = width_with_tabs(b, tab_at, sequence);
+      columns = words::load(sequence);
     } else {
       // A byte is a column.
       std::size_t trimmed = b.size();
       while (trimmed > 0 && b[trimmed - 1] == ' ') --trimmed;
       width = static_cast<int>(trimmed);
-      if (width > kFixedRight)
-        columns = b.substr(kFixedRight, std::min<std::size_t>(b.size() - kFixedRight, 8));
+      if (b.size() >= static_cast<std::size_t>(kSequenceEnd)) {
+        columns = words::load(b.data() + kFixedRight);
+      } else if (width > kFixedRight) {
+        // Missing columns are spaces.
+        std::memset(sequence, ' ', sizeof sequence);
+        for (std::size_t c = kFixedRight; c < b.size(); ++c) sequence[c - kFixedRight] = b[c];
+        columns = words::load(sequence);
+      }
     }
     if (width <= kFixedRight) return;
     ++long_lines;
-    bool fits = width <= kSequenceEnd;
+    bool fits = false;
     bool digit = false;
-    if (fits) {
-      for (char c : columns) {
-        if (c >= '0' && c <= '9')
-          digit = true;
-        else if (!((c >= 'A' && c <= 'Z') || c == ' '))
-          fits = false;
-      }
+    if (width <= kSequenceEnd) {
+      const SequenceColumns c = sequence_columns(columns);
+      fits = c.fit;
+      digit = c.digit;
     }
     if (fits) {
       sequence_digit |= digit;
     } else {
       ++misfits;
-      if (first_misfit == 0) first_misfit = line_no;
+      if (first_misfit == 0) first_misfit = at;
     }
   };
   {
     const char* const base = text.data();
     const std::size_t size = text.size();
-    // Lines average well above 16 bytes; the bytes of the lines are a small part of the text.
-    choice.lines.reserve(size / 16 + 1);
-    bool all_lines = true;
-    int line_no = 0;
-    // The first tab from the line looked at on (size for none).
+    // No tab lies from the line looked at up to tab; there is one at tab, or tab is size,
+    // or tab is just past a line with tabs.
     std::size_t tab = tabs ? static_cast<std::size_t>(next_tab(base, base + size) - base) : size;
+    // The last line looked at was long: the next one most likely is too.
+    bool long_before = false;
+    // Once column 1 has nothing more to tell and the last line was not long, only long
+    // lines and lines with tabs are looked at: a window of kWindow bytes without a tab whose
+    // last line end is known holds nothing else up to that line end.
+    bool may_pass = false;
+    // Column 1 has nothing more to tell: it holds text, and no carriage control.
+    bool column1_known = false;
     for (std::size_t line_begin = 0; line_begin < size;) {
-      const void* lf = std::memchr(base + line_begin, '\n', size - line_begin);
+      std::size_t from = line_begin;
+      if (may_pass) {
+        // Windows that end before the next tab (and the text's end) may be passed over.
+        const std::size_t windows_end = std::min(tab, size);
+        bool long_line = false;
+        while (line_begin + kWindow <= windows_end) {
+          const std::size_t last = last_line_end(base + line_begin);
+          if (last == kNoLineEnd) {
+            long_line = true;
+            break;
+          }
+          line_begin += last + 1;
+        }
+        from = long_line ? line_begin + kWindow : line_begin;
+        if (line_begin >= size) break;
+      }
+      const void* lf = std::memchr(base + from, '\n', size - from);
       const std::size_t end =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-      ++line_no;
-      const bool has_tab = tab < end;
-      std::size_t tab_at = std::string_view::npos;
-      std::size_t second_at = std::string_view::npos;
-      if (has_tab) {
-        tab_at = tab - line_begin;
-        // The next tab: most often in a line after this one, so that it is found only once.
-        tab = static_cast<std::size_t>(next_tab(base + tab + 1, base + size) - base);
-        if (tab < end) {
-          second_at = tab - line_begin;
-          tab = static_cast<std::size_t>(next_tab(base + end, base + size) - base);
-        }
-      }
-      // Most lines are short, and once column 1 has nothing more to tell, that is all.
-      const bool column1_known = first_bad_column1 != 0 && !carriage_control_only;
       const std::size_t len = end - line_begin;
-      choice.lines.push_back(static_cast<std::uint8_t>((len < kLongLine ? len : kLongLine) |
-                                                       (has_tab ? kLineTab : 0)));
-      if (len > static_cast<std::size_t>(kFixedRight) || (has_tab && len > 9) ||
-          !(column1_known || len == 0 || base[line_begin] == ' ')) {
+      long_before = len > static_cast<std::size_t>(kFixedRight);
+      bool wide = long_before;
+      // The line's tabs are from tab on, if it holds any.
+      const std::size_t tabs_from = tab;
+      std::size_t lead = std::string_view::npos;
+      std::size_t lead_columns = 0;
+      if (tab < end) {
+        // Most tabs are in the blanks a line begins with, whose columns are counted here
+        // (from 0); one after them takes at most 7 columns more than a byte.
+        std::size_t i = line_begin;
+        std::size_t col = 0;
+        if (size - line_begin >= words::kWordBytes) {
+          // The tabs it begins with, from one word: eight columns each.
+          const words::Word w = words::load(base + line_begin);
+          const words::Word others =
+              ~words::zero_bytes_exact(w ^ words::splat('\t')) & words::kHigh;
+          const std::size_t k = others != 0 ? words::first_flagged(others) : words::kWordBytes;
+          i += k;
+          col = 8 * k;
+        }
+        for (; i < end; ++i) {
+          if (base[i] == ' ')
+            ++col;
+          else if (base[i] == '\t')
+            col = (col | 7) + 1;
+          else
+            break;
+        }
+        tab = static_cast<std::size_t>(next_tab(base + i, base + size) - base);
+        std::size_t width = col + (end - i);
+        lead = i - line_begin;
+        lead_columns = col;
+        if (tab < end) {
+          lead = std::string_view::npos;
+          width += 7 * tab_count(base + tab, end - tab, end >= words::kWordBytes);
+          // Where the next tab is is left to be found once a line without one comes.
+          tab = end + 1;
+        }
+        wide |= width > static_cast<std::size_t>(kFixedRight);
+      }
+      if (wide || !(column1_known || len == 0 || base[line_begin] == ' ')) {
+        const std::size_t first_tab =
+            tabs_from < end
+                ? static_cast<std::size_t>(next_tab(base + tabs_from, base + end) - base)
+                : end;
+        const std::size_t tab_at =
+            first_tab < end ? first_tab - line_begin : std::string_view::npos;
         const int misfits_before = misfits;
-        look_at(text.substr(line_begin, len), line_no, tab_at, second_at);
+        look_at(text.substr(line_begin, len), line_begin + 1, tab_at, lead, lead_columns);
+        column1_known = first_bad_column1 != 0 && !carriage_control_only;
         // Once too many long lines do not fit for the fixed form even if every line still to
         // come were long and fitted, and column 1 tells no carriage control, the source is
         // free form; it does not matter what the rest holds. A long line takes 73 bytes, or
@@ -335,23 +607,22 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
           const std::size_t rest = size - std::min(size, end + 1);
           const std::size_t more = rest / (tabs ? 10 : kFixedRight + 1) + 1;
           if (static_cast<std::size_t>(misfits) >
-              (static_cast<std::size_t>(long_lines) + more + 9) / 10) {
-            all_lines = false;
+              (static_cast<std::size_t>(long_lines) + more + 9) / 10)
             break;
-          }
         }
       }
       line_begin = end + 1;
+      may_pass = column1_known && !long_before;
     }
-    if (!all_lines) std::vector<std::uint8_t>().swap(choice.lines);
   }
   const int allowed = (long_lines + 9) / 10;
   if (long_lines > 0 && misfits <= allowed && sequence_digit) {
     choice.margins = {2, kFixedRight};
-    Diagnostic misfit{-1, first_misfit,
+    auto line_of = [&](std::size_t at) { return at == 0 ? 0 : line_number(text, at - 1); };
+    Diagnostic misfit{-1, line_of(first_misfit),
                       "line longer than 72 columns in fixed form: the text after column 72 is "
                       "not read"};
-    Diagnostic column1{-1, first_bad_column1,
+    Diagnostic column1{-1, line_of(first_bad_column1),
                        "text in column 1 in fixed form: column 1 is not read"};
     if (first_bad_column1 != 0 && (first_misfit == 0 || first_bad_column1 < first_misfit))
       std::swap(misfit, column1);
@@ -364,7 +635,6 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     return choice;
   }
   choice.margins = {1, 0};
-  std::vector<std::uint8_t>().swap(choice.lines);
   return choice;
 }
 

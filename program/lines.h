@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -17,19 +16,11 @@ namespace zekra::program {
 // The bytes before a DOS end-of-file mark: a 0x1A followed by nothing but 0x1A, CR and LF.
 std::string_view cut_end_mark(std::string_view bytes);
 
-// What the margins pass learnt of a line, one byte a line: the line's size up to its LF (CR
-// included), kLongLine for that size or more, plus kLineTab when it holds a tab.
-inline constexpr std::uint8_t kLineTab = 0x80;
-inline constexpr std::uint8_t kLongLine = 0x7F;
-
 // What the margins decision found.
 struct MarginsChoice {
   Margins margins;       // the columns to read
   std::size_t skip = 0;  // bytes of the leading PROCESS lines, which are not read
   int skip_lines = 0;    // how many lines those bytes hold
-  // Every line's byte as above, from the first line on, when the decision passed over all
-  // the lines and read them within margins; empty otherwise.
-  std::vector<std::uint8_t> lines;
 };
 
 // Chooses the columns of a source (after cut_end_mark) as the setting says; the warnings of
@@ -41,6 +32,11 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
 // the next multiple of 8 columns.
 std::string_view text_within(std::string_view line, Margins margins);
 
+// text_within for a line whose first k (>= 1) bytes are tabs and that holds no other tab
+// within the right margin: tab j takes the columns from 8j + 1 on, and byte k + n is in
+// column 8k + 1 + n.
+std::string_view within_after_tabs(std::string_view line, std::size_t k, Margins margins);
+
 // text_within for a line known to hold no tab within the right margin: a byte is a column.
 inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
   const std::size_t size = line.size();
@@ -50,6 +46,14 @@ inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
   const std::size_t end = limit < size ? limit : size;
   return line.substr(begin, end > begin ? end - begin : 0);
 }
+
+// Writes the text of each line within the margins to out, as text_within tells it for the
+// line without its line end and without the spaces it ends with, each followed by its LF;
+// returns the bytes written, at most text.size(). out has room for 16 bytes more, which may
+// be written. Read as one piece, the lines give the tokens, lines, comments and strings that
+// they give read one by one: a line end ends a token as a piece's end does, and the text of
+// a comment or string is not kept.
+std::size_t lines_within_margins(std::string_view text, Margins margins, char* out);
 
 // One line of text: its bytes without the line end, and where the next line begins.
 struct Line {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,9 +172,10 @@ TEST(Lines, ChooseMargins) {
   }
 }
 
-// The margins pass tells the reader each line's size and tab; reading a fixed-form source
-// with what it told must give what reading with the same margins given does, line by line.
-TEST(Lines, WhatTheMarginsPassToldOfTheLines) {
+// Reading a fixed-form source with the margins the pass chose must give what reading it with
+// the same margins given does: lines about as long as a line can be, CR, tabs, a last line
+// without a line end.
+TEST(Lines, ChosenFixedMarginsReadAsGiven) {
   std::string source = "*PROCESS;\n" + card(" A: PROC;");
   for (int i = 0; i < 100; ++i) source += card("   CALL C" + std::to_string(i) + ";");
   // Sizes about the largest the pass tells, each with a call before column 72 and one after.
@@ -188,26 +191,210 @@ TEST(Lines, WhatTheMarginsPassToldOfTheLines) {
   source += "\tCALL TAB;\n";
   source += card("   CALL T2;").insert(76, "\t");
   source += " CALL LAST;";
-  const std::string_view text = cut_end_mark(source);
   std::vector<Diagnostic> d;
-  const MarginsChoice choice = choose_margins(text, MarginsSetting{}, d);
+  const MarginsChoice choice = choose_margins(cut_end_mark(source), MarginsSetting{}, d);
   ASSERT_EQ(margins_text(choice.margins), "[2,72]");
-  std::vector<std::uint8_t> expected;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(at, end - at);
-    std::uint8_t b = line.size() < kLongLine ? static_cast<std::uint8_t>(line.size()) : kLongLine;
-    if (line.find('\t') != std::string_view::npos) b |= kLineTab;
-    expected.push_back(b);
-    at = end + 1;
-  }
-  EXPECT_EQ(choice.lines, expected);
 
   const Model automatic = testing::link_one(source);
   const Model given = testing::link_sources({{"S.pli", source}}, nullptr, {}, {false, {2, 72}});
   EXPECT_EQ(testing::calls_of(automatic), testing::calls_of(given));
   EXPECT_NE(testing::calls_of(automatic).find("A>S130@"), std::string::npos);
+}
+
+// The automatic choice made line by line and column by column, as plainly as it can be said.
+std::string choice_line_by_line(std::string_view text) {
+  int long_lines = 0;
+  int misfits = 0;
+  int first_misfit = 0;
+  int first_bad_column1 = 0;
+  bool digit_seen = false;
+  bool carriage_control_only = true;
+  bool carriage_control_seen = false;
+  int line_no = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view b = text.substr(at, end - at);
+    at = end + 1;
+    ++line_no;
+    if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
+    const auto blank = [](char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20; };
+    if (!b.empty() && !blank(b[0])) {
+      const std::string_view ok = "01-+*%";
+      if (ok.find(b[0]) == std::string_view::npos && first_bad_column1 == 0)
+        first_bad_column1 = line_no;
+      const bool control = std::string_view("01-+").find(b[0]) != std::string_view::npos &&
+                           b.size() > 1 && (b[1] == ' ' || b[1] == '\t');
+      if (control)
+        carriage_control_seen = true;
+      else
+        carriage_control_only = false;  // these sources hold no PROCESS line
+    }
+    // Every column's character, a tab's columns as spaces.
+    std::string columns;
+    for (char c : b) {
+      if (c == '\t')
+        columns.resize((columns.size() / 8 + 1) * 8, '\t');
+      else
+        columns += c;
+    }
+    std::size_t width = columns.size();
+    while (width > 0 && columns[width - 1] == ' ') --width;
+    if (width <= 72) continue;
+    ++long_lines;
+    bool fits = width <= 80;
+    bool digit = false;
+    for (std::size_t c = 72; c < 80 && c < columns.size(); ++c) {
+      const char x = columns[c] == '\t' ? ' ' : columns[c];
+      if (x >= '0' && x <= '9')
+        digit = true;
+      else if (!((x >= 'A' && x <= 'Z') || x == ' '))
+        fits = false;
+    }
+    if (fits) {
+      digit_seen |= digit;
+    } else {
+      ++misfits;
+      if (first_misfit == 0) first_misfit = line_no;
+    }
+  }
+  if (long_lines > 0 && misfits <= (long_lines + 9) / 10 && digit_seen) {
+    std::string out = "[2,72]";
+    const std::string misfit = " -1:" + std::to_string(first_misfit) +
+                               ": line longer than 72 columns in fixed form: the text after "
+                               "column 72 is not read";
+    const std::string column1 = " -1:" + std::to_string(first_bad_column1) +
+                                ": text in column 1 in fixed form: column 1 is not read";
+    if (first_bad_column1 != 0 && (first_misfit == 0 || first_bad_column1 < first_misfit))
+      return out + column1 + (first_misfit != 0 ? misfit : "");
+    if (first_misfit != 0) out += misfit;
+    return first_bad_column1 != 0 ? out + column1 : out;
+  }
+  return carriage_control_only && carriage_control_seen ? "[2,0]" : "[1,0]";
+}
+
+// Random sources whose lines are of the kinds the choice tells apart, a source mostly of one
+// kind: cards, long free lines, short lines, tabs (a few, or enough to pass column 72, or
+// near the end),
+// carriage control, column 1 text, trailing spaces, CR, and a last line with or without LF.
+class SourceMaker {
+ public:
+  explicit SourceMaker(std::uint32_t seed) : seed_(seed) {}
+
+  std::uint32_t next(std::uint32_t n) {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return (seed_ >> 8) % n;
+  }
+
+  std::string line(int kind) {
+    std::string out;
+    switch (kind) {
+      case 0:  // a card, its sequence columns digits or letters
+        out = text(next(71));
+        out.resize(72, ' ');
+        for (int i = 0; i < 8; ++i) out += "0123456789AB  "[next(14)];
+        break;
+      case 1:  // a long free line
+        out = text(73 + next(40));
+        break;
+      case 2:  // a short line
+        out = text(next(60));
+        break;
+      case 3:  // tabs
+        for (std::uint32_t k = next(12); k > 0; --k) out += next(3) == 0 ? text(next(6)) : "\t";
+        out += text(next(30));
+        break;
+      case 4:  // tabs near the line's end
+        out = text(next(70)) + std::string(1 + next(3), '\t') + text(next(3));
+        break;
+      case 5:  // carriage control, or text in column 1
+        out = std::string(1, "01-+*%X/ \t"[next(10)]) + (next(2) == 0 ? " " : "") + text(next(70));
+        break;
+      default:  // about 72 columns, with trailing spaces
+        out = text(68 + next(8)) + std::string(next(10), ' ');
+        break;
+    }
+    if (next(8) == 0) out += '\r';
+    return out;
+  }
+
+  std::string source() {
+    const int main_kind = static_cast<int>(next(7));
+    std::string out;
+    for (std::uint32_t n = 1 + next(200); n > 0; --n) {
+      out += line(next(4) == 0 ? static_cast<int>(next(7)) : main_kind);
+      if (n > 1 || next(2) == 0) out += '\n';
+    }
+    return out;
+  }
+
+ private:
+  // n bytes of text, upper case and lower case, no tab.
+  std::string text(std::uint32_t n) {
+    std::string out;
+    for (std::uint32_t i = 0; i < n; ++i) out += " ABCxyz09;'/*"[next(13)];
+    return out;
+  }
+  std::uint32_t seed_;
+};
+
+TEST(Lines, ChoiceAgreesWithLineByLine) {
+  SourceMaker maker(2024);
+  std::string seen;
+  for (int n = 0; n < 3000; ++n) {
+    const std::string source = maker.source();
+    std::vector<Diagnostic> d;
+    const MarginsChoice choice = choose_margins(source, MarginsSetting{}, d);
+    std::string got = margins_text(choice.margins);
+    for (const Diagnostic& x : d)
+      got += " " + std::to_string(x.source) + ":" + std::to_string(x.line) + ": " + x.message;
+    ASSERT_EQ(got, choice_line_by_line(source)) << ::testing::PrintToString(source);
+    if (seen.find(got.substr(0, 6)) == std::string::npos) seen += got.substr(0, 6);
+  }
+  // Every byte value in each of the sequence columns, of a card and of a shorter line.
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      for (std::size_t size : {std::size_t{80}, 73 + k}) {
+        std::string line = card(" CALL X;", "00000200").substr(0, size);
+        line[72 + k] = static_cast<char>(c);
+        const std::string source = card(" A: PROC;") + line + "\n";
+        std::vector<Diagnostic> d;
+        std::string got = margins_text(choose_margins(source, MarginsSetting{}, d).margins);
+        for (const Diagnostic& x : d)
+          got += " " + std::to_string(x.source) + ":" + std::to_string(x.line) + ": " + x.message;
+        ASSERT_EQ(got, choice_line_by_line(source)) << c << " in column " << 73 + k;
+      }
+    }
+  }
+  // Every outcome came up, so that the sources test each.
+  for (const char* m : {"[1,0]", "[2,0]", "[2,72]"}) EXPECT_NE(seen.find(m), std::string::npos);
+}
+
+// The copy read as one piece: each line's text within the margins without the spaces it ends
+// with, and its line end.
+TEST(Lines, LinesWithinMarginsAreWhatTextWithinKeeps) {
+  SourceMaker maker(77);
+  for (int n = 0; n < 1500; ++n) {
+    const std::string source = maker.source();
+    for (const Margins m : {Margins{2, 72}, Margins{2, 0}, Margins{1, 10}, Margins{5, 9},
+                            Margins{10, 0}, Margins{1, 100}}) {
+      std::string expected;
+      for (std::size_t at = 0; at < source.size();) {
+        const Line l = line_at(source, at);
+        std::string_view kept = text_within(l.bytes, m);
+        while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+        expected += kept;
+        if (source[l.next - 1] == '\n') expected += '\n';
+        at = l.next;
+      }
+      // The text in a block of its own size, so that a read past it is caught when checked.
+      const std::unique_ptr<char[]> text(new char[source.size()]);
+      std::memcpy(text.get(), source.data(), source.size());
+      std::string got(source.size() + 16, '?');
+      got.resize(lines_within_margins({text.get(), source.size()}, m, got.data()));
+      ASSERT_EQ(got, expected) << ::testing::PrintToString(source) << " " << margins_text(m);
+    }
+  }
 }
 
 TEST(Lines, MarginsShapeWhatIsRead) {

@@ -1,8 +1,10 @@
 // Reading one source: margins, then the lines' text through the tokenizer into the blocks;
-// a free-form source is one piece, any other is fed line by line within its margins.
+// a free-form source is one piece, any other a copy of its lines' text within the margins,
+// one piece too.
 #include "program/reader.h"
 
-#include <functional>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "program/blocks.h"
@@ -12,6 +14,29 @@
 
 namespace zekra::program {
 
+namespace {
+
+// Bytes after a source's copy that the tokenizer may read a word at a time (and at least
+// the 16 that lines_within_margins may write past it).
+constexpr std::size_t kReadable = 16;
+// The most room a thread's copy of a source keeps between sources.
+constexpr std::size_t kKeptRoom = std::size_t{256} << 10;
+
+// A buffer whose bytes are not set when it grows.
+struct Copy {
+  std::unique_ptr<char[]> bytes;  // the buffer
+  std::size_t room = 0;           // its size
+  char* room_for(std::size_t n) {
+    if (n > room) {
+      bytes.reset(new char[n]);
+      room = n;
+    }
+    return bytes.get();
+  }
+};
+
+}  // namespace
+
 ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
                          std::vector<Diagnostic>& diagnostics) {
   const std::string_view text = cut_end_mark(bytes);
@@ -20,44 +45,26 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
   SourceBuilder builder(names, diagnostics);
   Tokenizer tokenizer(names, builder);
   const Margins m = choice.margins;
-  if (m.left <= 1 && m.right == 0) {
-    // The whole line is text: the rest of the source is one piece, its line ends in it.
-    tokenizer.feed(text.substr(choice.skip), choice.skip_lines + 1);
-  } else {
-    int line = choice.skip_lines;
-    const char* const base = text.data();
-    const std::size_t size = text.size();
-    const char* const text_end = base + size;
-    // Where the margins pass told each line's size and whether it holds a tab.
-    const std::vector<std::uint8_t>& known = choice.lines;
-    std::size_t known_at = choice.skip_lines;
-    for (std::size_t at = choice.skip; at < size;) {
-      std::string_view piece;
-      const std::uint8_t k = known_at < known.size() ? known[known_at++] : kLongLine;
-      if ((k & kLongLine) != kLongLine) {
-        std::size_t len = k & kLongLine;
-        const bool lf = at + len < size;
-        const std::size_t next = at + len + (lf ? 1 : 0);
-        if (lf && len > 0 && base[at + len - 1] == '\r') --len;
-        const std::string_view bytes(base + at, len);
-        piece = (k & kLineTab) != 0 ? text_within(bytes, m) : untabbed_text_within(bytes, m);
-        at = next;
-      } else {
-        const Line l = line_at(text, at);
-        at = l.next;
-        piece = text_within(l.bytes, m);
-      }
-      ++line;
-      // The lines are parts of the source's bytes, so the tokenizer may read on past each.
-      const bool inside = std::less_equal<const char*>()(text.data(), piece.data()) &&
-                          std::less_equal<const char*>()(piece.data() + piece.size(), text_end);
-      tokenizer.feed(piece, line, inside ? text_end : nullptr);
-    }
+  // The whole line is text: the rest of the source is one piece, its line ends in it.
+  std::string_view piece = text.substr(choice.skip);
+  const char* readable = nullptr;
+  // Within margins, the rest's lines are copied as far as they lie within them, and read as one
+  // piece too. The copy is the thread's own and keeps its room for the next source.
+  thread_local Copy within;
+  if (m.left > 1 || m.right != 0) {
+    char* const copy = within.room_for(piece.size() + kReadable);
+    const std::size_t n = lines_within_margins(piece, m, copy);
+    std::memset(copy + n, ' ', kReadable);
+    piece = std::string_view(copy, n);
+    readable = copy + n + kReadable;
   }
+  tokenizer.feed(piece, choice.skip_lines + 1, readable);
   tokenizer.finish(diagnostics);
   ParsedSource out;
   out.margins = m;
   builder.finish(out);
+  // What was read is copied out of the text by now; a large copy is let go.
+  if (within.room > kKeptRoom) within = Copy();
   return out;
 }
 

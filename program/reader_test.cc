@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "program/blocks.h"
+#include "program/lines.h"
+#include "program/names.h"
 #include "program/program_test_util.h"
+#include "program/tokens.h"
 
 namespace zekra::program {
 namespace {
@@ -192,6 +198,118 @@ TEST(ReadSource, Tokens) {
       // Tokens after the last ';' form a last statement.
       {"A: PROC; CALL X", "A@1 X?", "A>X@1"},
   });
+}
+
+// All that reading a source gave, as text.
+std::string dump(const ParsedSource& s, const std::vector<Diagnostic>& d) {
+  std::string out = std::to_string(s.margins.left) + "," + std::to_string(s.margins.right) + "\n";
+  for (const ParsedProcedure& p : s.procedures) {
+    out += p.name + "@" + std::to_string(p.line) + " in " + std::to_string(p.parent) +
+           (p.main ? " main" : "");
+    for (std::size_t i = 0; i < p.entries.size(); ++i)
+      out += " " + p.entries[i] + "@" + std::to_string(p.entry_lines[i]);
+    out += "\n";
+  }
+  for (std::size_t i = 0; i < s.names.size(); ++i) out += std::string(s.names[i]) + " ";
+  out += "\nuses " + std::to_string(s.use_count) + ": ";
+  for (unsigned char c : s.uses) out += std::to_string(c) + " ";
+  out += "\nname uses: ";
+  for (std::size_t i = 0; i < s.name_uses.size(); ++i)
+    for (unsigned char c : s.name_uses[i]) out += std::to_string(c) + " ";
+  out += "\ncallers: ";
+  for (const CallerRun& r : s.callers)
+    out += std::to_string(r.from_order) + ":" + std::to_string(r.caller) + " ";
+  return out + "\n" + diags_of(d);
+}
+
+// Reads a source as the margins pass chose, its lines' text within the margins handed to the
+// tokenizer one line at a time.
+std::string read_line_by_line(std::string_view bytes, const MarginsSetting& setting) {
+  std::vector<Diagnostic> d;
+  const std::string_view text = cut_end_mark(bytes);
+  const MarginsChoice choice = choose_margins(text, setting, d);
+  NameTable names;
+  SourceBuilder builder(names, d);
+  Tokenizer tokenizer(names, builder);
+  int line = choice.skip_lines;
+  for (std::size_t at = choice.skip; at < text.size();) {
+    const Line l = line_at(text, at);
+    at = l.next;
+    tokenizer.feed(text_within(l.bytes, choice.margins), ++line);
+  }
+  tokenizer.finish(d);
+  ParsedSource out;
+  out.margins = choice.margins;
+  builder.finish(out);
+  return dump(out, d);
+}
+
+std::string read_whole(std::string_view bytes, const MarginsSetting& setting) {
+  std::vector<Diagnostic> d;
+  const ParsedSource s = read_source(bytes, setting, d);
+  return dump(s, d);
+}
+
+// A fixed-form line: text padded to column 72, then eight sequence columns.
+std::string card(const std::string& text, const std::string& seq = "00000100") {
+  std::string line = text;
+  line.resize(72, ' ');
+  return line + seq + "\n";
+}
+
+// Within margins, a source is read as one copy of its lines' text; it must give all that the
+// lines' text read one by one gives: names, strings and comments cut at the margins or running
+// on over lines, tabs, CR LF, text in column 1 and in columns 73 to 80.
+TEST(ReadSource, WithinMarginsAsLineByLine) {
+  const std::string head = card(" A: PROC;");
+  const std::vector<std::string> sources = {
+      head + card("XCALL B; CALL C12345", "00000300") + card(" END;"),
+      // A name ending in column 72, and one running into column 73.
+      head + card(std::string(63, ' ') + "CALL BCDE") +
+          card(std::string(64, ' ') + "CALL BC", "DE000200"),
+      // Strings and comments over lines, and their ends at the margins.
+      head + card(" X = 'AB") + card("CD'; CALL P; /* ONE") + card(" TWO */ CALL Q;"),
+      head + card(std::string(70, ' ') + "/", "*0000400") + card(" * / CALL R;"),
+      head + card(std::string(69, ' ') + "/*") + card(" STILL */ CALL S;"),
+      head + card(std::string(69, ' ') + "/* *", "/0000500") + card(" */ CALL T;"),
+      head + card(std::string(68, ' ') + "'ABC", "'B000600") + card("B CALL U;"),
+      head + card(std::string(69, ' ') + "'1'", "B0000700") + card("'' ; CALL V;"),
+      // Tabs, CR LF, short and empty lines, and no line end at the end.
+      head + "\tCALL W;\r\n\r\n\n X\t\t\t\t\t\t\t\t\tCALL HIDDEN;\n" +
+          card("   CALL Y;", "0000800\r") + " END",
+      "*PROCESS;\n" + head + card(" CALL Z; /*") + " open",
+      head + card(" X = '") + card(" END;"),
+  };
+  const std::vector<MarginsSetting> settings = {
+      {}, {false, {2, 72}}, {false, {3, 0}}, {false, {1, 10}}, {false, {2, 0}}, {false, {10, 20}}};
+  for (const std::string& s : sources)
+    for (const MarginsSetting& setting : settings)
+      ASSERT_EQ(read_whole(s, setting), read_line_by_line(s, setting))
+          << ::testing::PrintToString(s) << " " << setting.margins.left;
+
+  // Random sources of the bytes that matter at a line's ends and the margins.
+  std::uint32_t seed = 99;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char* const pieces[] = {"CALL", " ",    "A", "B1",  "'",    "\"",  "/*",
+                                "*/",   "*",    "/", ";",   "\t",   "(",   ")",
+                                "=",    "'1'B", "7", "X.Y", "PROC", "END", "\r"};
+  for (int n = 0; n < 1500; ++n) {
+    std::string source;
+    for (std::uint32_t lines = 1 + next(40); lines > 0; --lines) {
+      std::string line;
+      const std::uint32_t length = next(4) == 0 ? next(10) : 60 + next(25);
+      while (line.size() < length) line += pieces[next(sizeof pieces / sizeof pieces[0])];
+      if (next(3) != 0)
+        line = card(line.substr(0, 72), "000" + std::to_string(10000 + n)).substr(0, 80);
+      source += line + (lines > 1 || next(2) == 0 ? "\n" : "");
+    }
+    for (const MarginsSetting& setting : settings)
+      ASSERT_EQ(read_whole(source, setting), read_line_by_line(source, setting))
+          << ::testing::PrintToString(source) << " " << setting.margins.left;
+  }
 }
 
 TEST(ReadSource, NulBytes) {
