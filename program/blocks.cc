@@ -75,23 +75,25 @@ constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 // A name's references up to this many, all in its first chunk, are written one by one.
 constexpr std::uint32_t kFewReferences = 8;
 
-// Copies n bytes from p to to; names are short, most copied with two moves of fixed size,
-// which may overlap, and no call.
+// Copies n bytes (w <= n <= 2w) from p to to as its first and its last w bytes, which may
+// overlap.
+template <std::size_t w>
+inline void copy_ends(char* to, const char* p, std::size_t n) {
+  char head[w];
+  char tail[w];
+  std::memcpy(head, p, w);
+  std::memcpy(tail, p + n - w, w);
+  std::memcpy(to, head, w);
+  std::memcpy(to + n - w, tail, w);
+}
+
+// Copies n bytes from p to to; names are short, most copied with two moves of fixed size
+// and no call.
 inline void copy_short(char* to, const char* p, std::size_t n) {
   if (n >= 8 && n <= 16) {
-    char head[8];
-    char tail[8];
-    std::memcpy(head, p, 8);
-    std::memcpy(tail, p + n - 8, 8);
-    std::memcpy(to, head, 8);
-    std::memcpy(to + n - 8, tail, 8);
+    copy_ends<8>(to, p, n);
   } else if (n >= 4 && n < 8) {
-    char head[4];
-    char tail[4];
-    std::memcpy(head, p, 4);
-    std::memcpy(tail, p + n - 4, 4);
-    std::memcpy(to, head, 4);
-    std::memcpy(to + n - 4, tail, 4);
+    copy_ends<4>(to, p, n);
   } else if (n > 0 && n < 4) {
     to[0] = p[0];
     to[n / 2] = p[n / 2];

@@ -340,7 +340,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
       name.slot = static_cast<std::uint32_t>(folded_at);
       if (n > 16) add_long_folded(name, text);
       folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
-      if ((folded + 2) * 2 > folded_mask_ + 1) grow_folded();
+      if ((std::size_t{folded} + 2) * 2 > folded_mask_ + 1) grow_folded();
       break;
     }
     if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
@@ -354,7 +354,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   const auto id = static_cast<std::uint32_t>(spellings_.size());
   spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
   spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id};
-  if ((id + 2) * 2 > slot_mask_ + 1) grow_spellings();
+  if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
 }
 
