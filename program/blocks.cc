@@ -177,8 +177,9 @@ void SourceBuilder::write_name_uses(const std::vector<std::uint32_t>& spellings,
       if (sc.bytes.size() - used < kFewReferences * NameUseWriter::kMaxBytes + 2)
         sc.bytes.resize(std::max(2 * sc.bytes.size(), used + NameUseBatch::kMaxBytes));
       char* const from = sc.bytes.data() + used;
-      used += static_cast<std::size_t>(NameUseBatch::put_each(from, r.head->references(), in_tail) -
-                                       from);
+      const ReferenceChains::Reference* const held =
+          r.head == nullptr ? nullptr : r.head->references();
+      used += static_cast<std::size_t>(NameUseBatch::put_each(from, held, in_tail) - from);
       sc.ends.push_back(used);
       continue;
     }
