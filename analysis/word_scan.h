@@ -53,6 +53,17 @@ constexpr Word bytes_equal(Word x, char c) {
   return zero_bytes(x ^ splat(c));
 }
 
+// Range tests on v, a word whose bytes have their high bits clear, one exact flag per byte
+// (its high bit): v + k stays within each byte for every k <= 0x80.
+// The bytes of v that are lo or more.
+constexpr Word at_least(Word v, unsigned lo) {
+  return v + kOnes * (0x80u - lo);
+}
+// The bytes of v from lo to hi.
+constexpr Word within(Word v, unsigned lo, unsigned hi) {
+  return at_least(v, lo) & ~at_least(v, hi + 1);
+}
+
 // The bytes of x below 0x20 (line ends, tabs and the other control bytes), with the same
 // promise as zero_bytes.
 constexpr Word bytes_below_space(Word x) {

@@ -143,23 +143,14 @@ struct SequenceColumns {
   bool digit;  // a digit among them
 };
 
-// Eight bytes at a time, one flag per byte (its high bit): v + k stays within each byte of v
-// for every k <= 0x80 while the bytes' high bits are clear, so each range test is exact.
-constexpr words::Word at_least(words::Word v, unsigned lo) {
-  return v + words::kOnes * (0x80u - lo);
-}
-constexpr words::Word within(words::Word v, unsigned lo, unsigned hi) {
-  return at_least(v, lo) & ~at_least(v, hi + 1);
-}
-
 // The eight columns' bytes as a word.
 SequenceColumns sequence_columns(words::Word w) {
   const words::Word v = w & ~words::kHigh;
   // Bytes of 0x80 and above are none of these.
   const words::Word low = ~w & words::kHigh;
-  const words::Word digits = within(v, '0', '9') & low;
+  const words::Word digits = words::within(v, '0', '9') & low;
   const words::Word space = words::zero_bytes_exact(w ^ words::splat(' '));
-  const words::Word fitting = digits | (within(v, 'A', 'Z') & low) | space;
+  const words::Word fitting = digits | (words::within(v, 'A', 'Z') & low) | space;
   return {fitting == words::kHigh, digits != 0};
 }
 

@@ -235,38 +235,49 @@ std::string_view NameTable::folded_text(std::uint32_t folded) const {
   return std::string_view(long_folded_.data() + f.at, f.size);
 }
 
-// Twice the slots in use, taking more memory only where the table has not enough; the
-// names are put in again from their records.
-void NameTable::grow_spellings() {
-  const std::size_t size = (slot_mask_ + 1) * 2;
-  for (const Spelling& s : spellings_) spelling_slots_[s.slot] = SpellingSlot{0, 0, 0, 0};
-  if (spelling_slots_.size() < size) spelling_slots_.resize(size, SpellingSlot{0, 0, 0, 0});
-  slot_mask_ = size - 1;
-  for (std::size_t id = 0; id < spellings_.size(); ++id) {
-    Spelling& s = spellings_[id];
-    const NameWords w = name_words(s.text, s.size);
-    std::size_t at = full_hash(w, s.text, s.size) & slot_mask_;
-    while (spelling_slots_[at].size != 0) at = (at + 1) & slot_mask_;
-    spelling_slots_[at] = {w.w0, w.w1, slot_size(s.size), static_cast<std::uint32_t>(id)};
-    s.slot = static_cast<std::uint32_t>(at);
+namespace {
+
+// Doubles the slots in use of an open-addressing table over records, each of which knows its
+// slot, taking more memory only where the table has not enough, and puts every record in
+// again; slot_of(record) gives the slot a record takes, but for its number.
+template <typename Slot, typename Record, typename SlotOf>
+void grow_slots(std::vector<Slot>& slots, std::size_t& mask, std::vector<Record>& records,
+                SlotOf slot_of) {
+  const std::size_t size = (mask + 1) * 2;
+  for (const Record& r : records) slots[r.slot] = Slot{0, 0, 0, 0};
+  if (slots.size() < size) slots.resize(size, Slot{0, 0, 0, 0});
+  mask = size - 1;
+  for (std::size_t id = 0; id < records.size(); ++id) {
+    Record& r = records[id];
+    std::uint64_t hash = 0;
+    Slot slot = slot_of(r, hash);
+    slot.id = static_cast<std::uint32_t>(id);
+    std::size_t at = hash & mask;
+    while (slots[at].size != 0) at = (at + 1) & mask;
+    slots[at] = slot;
+    r.slot = static_cast<std::uint32_t>(at);
   }
 }
 
+}  // namespace
+
+void NameTable::grow_spellings() {
+  grow_slots(spelling_slots_, slot_mask_, spellings_, [](const Spelling& s, std::uint64_t& hash) {
+    const NameWords w = name_words(s.text, s.size);
+    hash = full_hash(w, s.text, s.size);
+    return SpellingSlot{w.w0, w.w1, slot_size(s.size), 0};
+  });
+}
+
 void NameTable::grow_folded() {
-  const std::size_t size = (folded_mask_ + 1) * 2;
-  for (const FoldedName& f : folded_names_) folded_slots_[f.slot] = SpellingSlot{0, 0, 0, 0};
-  if (folded_slots_.size() < size) folded_slots_.resize(size, SpellingSlot{0, 0, 0, 0});
-  folded_mask_ = size - 1;
-  for (std::size_t id = 0; id < folded_names_.size(); ++id) {
-    FoldedName& f = folded_names_[id];
-    NameWords w;
-    std::memcpy(&w.w0, f.head, 8);
-    std::memcpy(&w.w1, f.head + 8, 8);
-    std::size_t at = full_hash(w, long_folded_.data() + f.at, f.size) & folded_mask_;
-    while (folded_slots_[at].size != 0) at = (at + 1) & folded_mask_;
-    folded_slots_[at] = {w.w0, w.w1, f.size, static_cast<std::uint32_t>(id)};
-    f.slot = static_cast<std::uint32_t>(at);
-  }
+  grow_slots(folded_slots_, folded_mask_, folded_names_,
+             [this](const FoldedName& f, std::uint64_t& hash) {
+               NameWords w;
+               std::memcpy(&w.w0, f.head, 8);
+               std::memcpy(&w.w1, f.head + 8, 8);
+               hash = full_hash(w, long_folded_.data() + f.at, f.size);
+               return SpellingSlot{w.w0, w.w1, f.size, 0};
+             });
 }
 
 // The bytes of the folded name of a spelling of n > 16 bytes at p, of which only those past

@@ -14,9 +14,11 @@ namespace zekra::program {
 
 namespace {
 
+using words::at_least;
 using words::kHigh;
 using words::kOnes;
 using words::load;
+using words::within;
 using words::Word;
 
 enum Class : std::uint8_t {
@@ -61,15 +63,7 @@ inline unsigned char byte(const char* p) {
   return static_cast<unsigned char>(*p);
 }
 
-// Eight bytes at a time, one flag per byte (its high bit), every flag exact. A byte of w is
-// v + h with h its high bit; with h clear, v + k stays within its byte for every k <= 0x80,
-// so each range test below is exact per byte.
-constexpr Word at_least(Word v, unsigned lo) {
-  return v + kOnes * (0x80u - lo);
-}
-constexpr Word within(Word v, unsigned lo, unsigned hi) {
-  return at_least(v, lo) & ~at_least(v, hi + 1);
-}
+// The bytes of v (high bits clear) that are c, every flag exact.
 constexpr Word equal(Word v, unsigned c) {
   const Word x = v ^ (kOnes * c);
   return ~((x + kOnes * 0x7Fu) | x);
