@@ -43,9 +43,10 @@ class Closer {
   void close_later(int fd) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (waiting_.size() < kMostWaiting) {
+      if (held_ < kMostWaiting) {
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         waiting_.push_back(fd);
+        ++held_;
         fd = -1;
       }
     }
@@ -67,14 +68,17 @@ class Closer {
       taken.swap(waiting_);
       lock.unlock();
       for (const int fd : taken) ::close(fd);
-      taken.clear();
       lock.lock();
+      // Only now are they closed: until then they count against the most held.
+      held_ -= taken.size();
+      taken.clear();
     }
   }
 
   std::mutex mutex_;              // guards what follows
   std::condition_variable wake_;  // a descriptor came, or the process ends
   std::vector<int> waiting_;      // descriptors to close
+  std::size_t held_ = 0;          // descriptors waiting or being closed by the thread
   bool stopping_ = false;         // the process is ending: close what is left, then stop
   std::thread thread_;            // the closing thread, once started
 };
