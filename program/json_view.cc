@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,20 +246,19 @@ void format_piece(std::string& text, std::size_t k, std::size_t count,
   }
 }
 
-// Formats piece k of the call sites as format_piece does, each line written in place.
+// Formats piece k of the call sites as format_piece does: the lines are written in place in
+// the thread's own room, then appended at once, so that the piece takes no more than it holds.
 void format_calls_piece(std::string& text, std::size_t k, const std::vector<CallSite>& calls,
                         const std::vector<bool>* shown_ones) {
-  const std::size_t from = k * kPiece;
-  const std::size_t to = std::min(calls.size(), from + kPiece);
-  const std::size_t at = text.size();
-  text.resize(at + (to - from) * kCallBytes);
-  char* const begin = text.data();
-  char* p = begin + at;
-  for (std::size_t i = from; i < to; ++i) {
+  thread_local std::unique_ptr<char[]> room =
+      std::make_unique_for_overwrite<char[]>(kPiece * kCallBytes);
+  const std::size_t to = std::min(calls.size(), (k + 1) * kPiece);
+  char* p = room.get();
+  for (std::size_t i = k * kPiece; i < to; ++i) {
     if (shown_ones && !shown(*shown_ones, i)) continue;
     p = put_call(p, calls[i]);
   }
-  text.resize(static_cast<std::size_t>(p - begin));
+  text.append(room.get(), static_cast<std::size_t>(p - room.get()));
 }
 
 // Writes the pieces of an array of count elements, format(text, k) appending piece k to
