@@ -58,7 +58,9 @@ struct SourceBuilder::Scratch {
   std::vector<DeclRef> top;     // per folded name: its innermost declaration
   std::vector<int> name_index;  // per spelling: its number among the names
   std::vector<int> inside_end;  // per block: the first block after those it holds
-  std::vector<Undo> undo;       // what top held before, innermost block last
+  // Per block: the block runs of it and the blocks it holds, first and past the last.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> inside_runs;
+  std::vector<Undo> undo;                          // what top held before, innermost block last
   std::vector<std::pair<int, std::size_t>> chain;  // the blocks around, with their first undo
   std::vector<std::uint32_t> spelling_of_name;     // the names, numbered as they come
 
@@ -121,6 +123,7 @@ void SourceBuilder::Scratch::trim() {
   program::trim(top);
   program::trim(name_index);
   program::trim(inside_end);
+  program::trim(inside_runs);
   program::trim(undo);
   program::trim(chain);
   program::trim(spelling_of_name);
@@ -251,6 +254,32 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     int& end = inside_end[static_cast<std::size_t>(blocks_[b].parent)];
     end = std::max(end, inside_end[b]);
   }
+  // The uses made inside a block, it and the blocks it holds, are those of one stretch of
+  // block runs: the blocks open while it is open are the ones it holds.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& inside_runs = sc.inside_runs;
+  const auto no_runs = std::pair{~std::uint32_t{0}, std::uint32_t{0}};
+  inside_runs.assign(blocks_.size(), no_runs);
+  for (std::size_t k = 0; k < block_runs_.size(); ++k) {
+    auto& runs = inside_runs[static_cast<std::size_t>(block_runs_[k].block)];
+    runs.first = std::min(runs.first, static_cast<std::uint32_t>(k));
+    runs.second = static_cast<std::uint32_t>(k + 1);
+  }
+  for (std::size_t b = blocks_.size(); b-- > 1;) {
+    auto& outer = inside_runs[static_cast<std::size_t>(blocks_[b].parent)];
+    outer.first = std::min(outer.first, inside_runs[b].first);
+    outer.second = std::max(outer.second, inside_runs[b].second);
+  }
+  // The orders of the uses inside block b as run_of finds their blocks, from and past the
+  // last; an order before the first run counts as in it.
+  auto inside_orders = [&](int b) {
+    const auto runs = inside_runs[static_cast<std::size_t>(b)];
+    if (runs.first >= runs.second) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
+    const std::uint64_t from = runs.first == 0 ? 0 : block_runs_[runs.first].from_order;
+    const std::uint64_t to = runs.second == block_runs_.size()
+                                 ? std::uint64_t{1} << 32
+                                 : block_runs_[runs.second].from_order;
+    return std::pair{from, to};
+  };
   // The innermost site of a name around block b, or null.
   auto visible = [&](int first, int b) -> const Site* {
     const Site* found = nullptr;
@@ -270,6 +299,23 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
     if (r.head == nullptr) continue;
     const int first = sc.first_site[names_.folded_of(static_cast<std::uint32_t>(s))];
     if (first < 0) continue;
+    const Site& only = sites[static_cast<std::size_t>(first)];
+    // A variable declared in one block only: the references made inside that block are
+    // none, and they are one stretch of the chain, which is in source order; those that
+    // stay are told by their order alone.
+    const bool one_variable =
+        only.next < 0 && only.kind == DeclKind::kVariable && !block_runs_.empty();
+    std::pair<std::uint64_t, std::uint64_t> covered{0, 0};  // its orders, from and past
+    if (one_variable) {
+      covered = inside_orders(only.block);
+      const std::uint64_t first_order = r.head->references()[0].order;
+      const std::uint64_t last_order = r.free[-1].order;
+      if (covered.first <= first_order && last_order < covered.second) {
+        r = ReferenceChains::Chain{};
+        continue;
+      }
+      if (last_order < covered.first || covered.second <= first_order) continue;
+    }
     ReferenceChains::Chunk* write = r.head;
     ReferenceChains::Reference* to = write->references();  // where the next that stays goes
     ReferenceChains::Reference* to_end = to + write->room;
@@ -283,7 +329,9 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
       const ReferenceChains::Reference* held = c->references();
       for (const ReferenceChains::Reference* const end = held + r.held(c); held != end; ++held) {
         const ReferenceChains::Reference ref = *held;
-        if (ref.order >= next_from) [[unlikely]] {
+        if (one_variable) {
+          stays = ref.order < covered.first || ref.order >= covered.second;
+        } else if (ref.order >= next_from) [[unlikely]] {
           run = run_of(run, ref.order);
           next_from =
               run + 1 == block_runs_.cend() ? std::uint64_t{1} << 32 : (run + 1)->from_order;

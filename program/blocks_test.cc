@@ -50,6 +50,9 @@ TEST(SourceUses, ReferencesOfNamesDeclaredElsewhere) {
             "A>F@2f A>F@7f"},
            // Declared after the reference, in the same block: a variable throughout.
            {"A: PROC;\nX = F(1);\nDCL F FIXED;\nEND;\nB: PROC;\nY = F(2);\nEND;\n", "B>F@6f"},
+           // A variable of a BEGIN block covers the procedure inside it, not what follows.
+           {"A: PROC;\nBEGIN;\nDCL F FIXED;\nC: PROC;\nY = F(1);\nEND;\nEND;\nZ = F(2);\nEND;\n",
+            "A>F@8f"},
            // Two spellings of one name, declared in the other procedure only.
            {"A: PROC;\nX = f(1) + F(2);\nEND;\nB: PROC;\nDCL f FIXED;\nY = F(3);\nEND;\n",
             "A>F@2f A>F@2f"},

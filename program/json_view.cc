@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,14 +169,38 @@ void node(JsonText& j, const Node& n, std::size_t index) {
   j << t.text();
 }
 
-void call(JsonText& j, const CallSite& c) {
-  ShortText t;
-  t << "{\"from\": " << static_cast<long long>(c.from) + 1
-    << ", \"to\": " << static_cast<long long>(c.to) + 1
-    << ", \"source\": " << static_cast<long long>(c.source)
-    << ", \"line\": " << static_cast<long long>(c.line) << ", \"kind\": \""
-    << (c.kind == CallKind::kCall ? "call" : "function") << "\"}";
-  j << t.text();
+// Copies the text of a literal at p; returns the end.
+template <std::size_t n>
+char* put_text(char* p, const char (&text)[n]) {
+  std::memcpy(p, text, n - 1);
+  return p + n - 1;
+}
+
+// The most bytes put_number writes: the sign and the digits of the longest long long.
+constexpr std::size_t kDecimalBytes = 20;
+
+// A number in decimal at p; returns the end.
+char* put_number(char* p, long long v) {
+  return std::to_chars(p, p + kDecimalBytes, v).ptr;
+}
+
+// The most bytes a call site's line takes, its lead included: the texts and four numbers.
+constexpr std::size_t kCallBytes =
+    sizeof(",\n   {\"from\": , \"to\": , \"source\": , \"line\": , \"kind\": \"function\"}") +
+    4 * kDecimalBytes;
+
+// A call site's line at p, its lead first; returns the end.
+char* put_call(char* p, const CallSite& c) {
+  p = put_text(p, ",\n   {\"from\": ");
+  p = put_number(p, static_cast<long long>(c.from) + 1);
+  p = put_text(p, ", \"to\": ");
+  p = put_number(p, static_cast<long long>(c.to) + 1);
+  p = put_text(p, ", \"source\": ");
+  p = put_number(p, c.source);
+  p = put_text(p, ", \"line\": ");
+  p = put_number(p, c.line);
+  return c.kind == CallKind::kCall ? put_text(p, ", \"kind\": \"call\"}")
+                                   : put_text(p, ", \"kind\": \"function\"}");
 }
 
 void source(JsonText& j, const Source& s) {
@@ -221,13 +246,28 @@ void format_piece(std::string& text, std::size_t k, std::size_t count,
   }
 }
 
-// Writes the elements of an array, element(j, i) for every i below count that is shown, one
-// a line. With for_each the pieces are formatted side by side, and whichever worker finds
-// the next piece in order ready writes it (and those after it that are ready) while the
-// others go on formatting.
-template <typename Element>
-void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* shown_ones,
-                    const Element& element, const ForEachIndex& for_each) {
+// Formats piece k of the call sites as format_piece does: the lines are written in place in
+// the thread's own room, then appended at once, so that the piece takes no more than it holds.
+void format_calls_piece(std::string& text, std::size_t k, const std::vector<CallSite>& calls,
+                        const std::vector<bool>* shown_ones) {
+  thread_local std::unique_ptr<char[]> room =
+      std::make_unique_for_overwrite<char[]>(kPiece * kCallBytes);
+  const std::size_t to = std::min(calls.size(), (k + 1) * kPiece);
+  char* p = room.get();
+  for (std::size_t i = k * kPiece; i < to; ++i) {
+    if (shown_ones && !shown(*shown_ones, i)) continue;
+    p = put_call(p, calls[i]);
+  }
+  text.append(room.get(), static_cast<std::size_t>(p - room.get()));
+}
+
+// Writes the pieces of an array of count elements, format(text, k) appending piece k to
+// text. With for_each the pieces are formatted side by side, and whichever worker finds the
+// next piece in order ready writes it (and those after it that are ready) while the others
+// go on formatting.
+template <typename Piece>
+void write_pieces(JsonOut& out, std::size_t count, const Piece& format,
+                  const ForEachIndex& for_each) {
   const std::size_t pieces = (count + kPiece - 1) / kPiece;
   bool first = true;  // no element of the array written yet
   const auto put = [&](std::string& text) {
@@ -243,7 +283,7 @@ void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* sh
     std::string text;
     for (std::size_t k = 0; k < pieces; ++k) {
       text.clear();
-      format_piece(text, k, count, shown_ones, element);
+      format(text, k);
       put(text);
     }
     return;
@@ -251,12 +291,23 @@ void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* sh
   std::vector<std::string> text(pieces);
   InOrder written(pieces);
   for_each(pieces, [&](std::size_t k) {
-    format_piece(text[k], k, count, shown_ones, element);
+    format(text[k], k);
     written.done(k, [&](std::size_t at) {
       put(text[at]);
       std::string().swap(text[at]);
     });
   });
+}
+
+// Writes the elements of an array, element(j, i) for every i below count that is shown, one
+// a line.
+template <typename Element>
+void write_elements(JsonOut& out, std::size_t count, const std::vector<bool>* shown_ones,
+                    const Element& element, const ForEachIndex& for_each) {
+  write_pieces(
+      out, count,
+      [&](std::string& text, std::size_t k) { format_piece(text, k, count, shown_ones, element); },
+      for_each);
 }
 
 }  // namespace
@@ -272,9 +323,12 @@ bool write_json(const Model& model, const Part& part, ByteSink& out, const ForEa
       o, model.nodes.size(), &part.node_shown,
       [&](JsonText& j, std::size_t i) { node(j, model.nodes[i], i); }, for_each);
   o.put("],\n \"calls\": [");
-  write_elements(
-      o, model.calls.size(), &part.call_shown,
-      [&](JsonText& j, std::size_t k) { call(j, model.calls[k]); }, for_each);
+  write_pieces(
+      o, model.calls.size(),
+      [&](std::string& text, std::size_t k) {
+        format_calls_piece(text, k, model.calls, &part.call_shown);
+      },
+      for_each);
   std::string tail = "],\n \"roots\": [";
   JsonText j(tail);
   for (std::size_t r = 0; r < part.roots.size(); ++r) {

@@ -84,7 +84,7 @@ class ReferenceChains {
 
  private:
   static constexpr std::size_t kFirstChains = 1024;   // chains reserved at first (32 KiB)
-  static constexpr std::uint32_t kFirstRoom = 6;      // a spelling's first chunk: 64 bytes
+  static constexpr std::uint32_t kFirstRoom = 14;     // a spelling's first chunk: 128 bytes
   static constexpr std::uint32_t kLargestRoom = 510;  // at most 4 KiB a chunk
   static constexpr std::size_t kArenaBytes = std::size_t{64} * 1024;  // chunks are taken from these
 
