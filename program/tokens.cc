@@ -162,6 +162,7 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
     if (stop1 != 0) return {8 + words::first_flagged(stop1), w0, w1 & before_first(stop1)};
     return {static_cast<std::size_t>(name_end(p + 16, e) - p), w0, w1};
   }
+  // Near the piece's end: the words are read as far as they may be, the name kept within it.
   if (readable - p >= 16) {
     const Word w0 = load(p);
     const Word stop0 = name_stops(w0, p);
@@ -174,8 +175,6 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
       if (stop1 != 0) {
         const std::size_t n = 8 + words::first_flagged(stop1);
         if (n <= room) return {n, w0, w1 & before_first(stop1)};
-      } else if (room >= 16) {
-        return {static_cast<std::size_t>(name_end(p + 16, e) - p), w0, w1};
       }
     }
   }
