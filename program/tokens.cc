@@ -151,6 +151,18 @@ struct NameScan {
 // same one or two words; words may be read up to readable (>= e).
 inline NameScan scan_name(const char* p, const char* e, const char* readable) {
   const auto room = static_cast<std::size_t>(e - p);
+  // Both words within the piece, as for all names but those at its end: a name found in
+  // them ends within the piece.
+  if (room >= 16) {
+    const Word w0 = load(p);
+    const Word stop0 = name_stops(w0, p);
+    if (stop0 != 0) return {words::first_flagged(stop0), w0 & before_first(stop0), 0};
+    const Word w1 = load(p + 8);
+    const Word stop1 = name_stops(w1, p + 8);
+    if (stop1 != 0) return {8 + words::first_flagged(stop1), w0, w1 & before_first(stop1)};
+    return {static_cast<std::size_t>(name_end(p + 16, e) - p), w0, w1};
+  }
+  // Near the piece's end: the words are read as far as they may be, the name kept within it.
   if (readable - p >= 16) {
     const Word w0 = load(p);
     const Word stop0 = name_stops(w0, p);
@@ -163,8 +175,6 @@ inline NameScan scan_name(const char* p, const char* e, const char* readable) {
       if (stop1 != 0) {
         const std::size_t n = 8 + words::first_flagged(stop1);
         if (n <= room) return {n, w0, w1 & before_first(stop1)};
-      } else if (room >= 16) {
-        return {static_cast<std::size_t>(name_end(p + 16, e) - p), w0, w1};
       }
     }
   }
