@@ -21,13 +21,16 @@ class FileBuffer {
   // The bytes of the file read last (empty after a failed read).
   std::string_view bytes() const { return std::string_view(data_.get(), size_); }
   std::size_t capacity() const { return capacity_; }
-  // Room for at least n bytes; what the buffer held is lost.
+  // Room for at least n bytes; what the buffer held is lost. The room taken is at least
+  // kLeastRoom: memory the reads never reach costs nothing, and so most runs take their room
+  // once instead of fresh memory each time a source is larger than all before it.
   void make_room(std::size_t n) {
     size_ = 0;
     if (n <= capacity_) return;
     data_.reset();  // the old bytes go before the new ones are taken
-    data_.reset(new char[n]);
-    capacity_ = n;
+    const std::size_t room = n > kLeastRoom ? n : kLeastRoom;
+    data_.reset(new char[room]);
+    capacity_ = room;
   }
   // Twice the room, the first n bytes kept.
   void grow(std::size_t n) {
@@ -46,6 +49,7 @@ class FileBuffer {
   }
 
  private:
+  static constexpr std::size_t kLeastRoom = std::size_t{4} << 20;  // bytes
   std::unique_ptr<char[]> data_;  // capacity_ bytes, of which the first size_ are the file's
   std::size_t capacity_ = 0;      // bytes at data_
   std::size_t size_ = 0;          // bytes of the file read last

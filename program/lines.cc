@@ -206,6 +206,15 @@ std::size_t trimmed_in_text(const char* base, const char* p, std::size_t n) {
   return 0;
 }
 
+// Moves n bytes, a constant, from from to to, all read before any is written, so that the
+// two may overlap; unlike a call of memmove it is inlined.
+template <std::size_t n>
+void move_bytes(char* to, const char* from) {
+  char bytes[n];
+  std::memcpy(bytes, from, n);
+  std::memcpy(to, bytes, n);
+}
+
 // How many tabs the n bytes from p begin with, the first eight of them from one word.
 std::size_t leading_tabs(const char* p, std::size_t n) {
   std::size_t k = 0;
@@ -435,6 +444,7 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
   const char* const text_end = base + text.size();
   const std::size_t size = text.size();
   std::size_t written = 0;
+  const bool in_place = out == base;
   // The first tab from the line looked at on (size for none).
   std::size_t tab = static_cast<std::size_t>(next_tab(base, text_end) - base);
   for (std::size_t at = 0; at < size;) {
@@ -458,17 +468,22 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
     if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, text_end) - base);
     const char* const from = kept.data();
     const std::size_t n = trimmed_in_text(base, from, kept.size());
+    // Moves may write past the text kept up to here: within the 16 bytes more out has, or,
+    // over the text itself, up to the next line, which is still to be read. The bytes of a
+    // move are all read before it writes, and out + written never passes from, so a move
+    // over the text reads nothing it wrote.
+    const std::size_t limit = in_place ? std::min(end + 1, size) : size + 16;
     if (n == 0) {
       // Nothing kept (the line may give no bytes to point at).
     } else if (n <= kBlock && text_end - from >= static_cast<std::ptrdiff_t>(kBlock) &&
-               written + kBlock <= size + 16) {
-      // Most lines in a move of one fixed length, within the 16 bytes more out has.
-      std::memcpy(out + written, from, kBlock);
-    } else if (text_end - (from + n) >= 16) {
+               written + kBlock <= limit) {
+      // Most lines in a move of one fixed length.
+      move_bytes<kBlock>(out + written, from);
+    } else if (text_end - (from + n) >= 16 && written + ((n + 15) & ~std::size_t{15}) <= limit) {
       // 16 bytes a move, of a fixed length; the last may write up to 15 bytes past the line.
-      for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + written + i, from + i, 16);
+      for (std::size_t i = 0; i < n; i += 16) move_bytes<16>(out + written + i, from + i);
     } else {
-      std::memcpy(out + written, from, n);
+      std::memmove(out + written, from, n);
     }
     written += n;
     if (lf) out[written++] = '\n';
