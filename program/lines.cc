@@ -86,28 +86,6 @@ BlockEnds block_line_ends(const char* p) {
   return {first, last};
 }
 
-// Where the first line end of the kBlock bytes from p stands, plus one; 255 for none.
-unsigned block_first_line_end(const char* p) {
-  unsigned char first = 255;
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    const auto mask = static_cast<unsigned char>(-static_cast<int>(p[i] == '\n'));
-    const auto at_or_none = static_cast<unsigned char>(kOffsetsPlusOne[i] | ~mask);
-    first = at_or_none < first ? at_or_none : first;
-  }
-  return first;
-}
-
-// Where the first line end from p (before e) is, or e: a block at a time while whole blocks
-// are left, since the lines looked for (those of fixed form) take a block or two.
-const char* next_line_end(const char* p, const char* e) {
-  for (; e - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
-    const unsigned first = block_first_line_end(p);
-    if (first != 255) return p + first - 1;
-  }
-  const void* lf = p < e ? std::memchr(p, '\n', static_cast<std::size_t>(e - p)) : nullptr;
-  return lf ? static_cast<const char*>(lf) : e;
-}
-
 // The number of the line that holds byte at: one more than the line ends before it.
 int line_number(std::string_view text, std::size_t at) {
   const char* const p = text.data();
@@ -448,8 +426,9 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
   // The first tab from the line looked at on (size for none).
   std::size_t tab = static_cast<std::size_t>(next_tab(base, text_end) - base);
   for (std::size_t at = 0; at < size;) {
-    const std::size_t end = static_cast<std::size_t>(next_line_end(base + at, text_end) - base);
-    const bool lf = end < size;
+    const void* lf = std::memchr(base + at, '\n', size - at);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
     std::size_t len = end - at;
     if (lf && len > 0 && base[end - 1] == '\r') --len;
     const std::string_view line(base + at, len);
@@ -654,8 +633,10 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         if (line_begin >= size) break;
       }
       std::size_t end = known_end;
-      if (end == kNoLineEnd)
-        end = static_cast<std::size_t>(next_line_end(base + from, base + size) - base);
+      if (end == kNoLineEnd) {
+        const void* lf = std::memchr(base + from, '\n', size - from);
+        end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+      }
       const std::size_t len = end - line_begin;
       long_before = len > static_cast<std::size_t>(kFixedRight);
       bool wide = long_before;
