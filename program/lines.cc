@@ -694,9 +694,10 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         // 10 with tabs.
         if (misfits != misfits_before && !carriage_control_only) {
           const std::size_t rest = size - std::min(size, end + 1);
-          const std::size_t more = rest / (tabs ? 10 : kFixedRight + 1) + 1;
-          if (static_cast<std::size_t>(misfits) >
-              (static_cast<std::size_t>(long_lines) + more + 9) / 10)
+          // Divisions by constants only; misfits > (long + more + 9) / 10 without one.
+          const std::size_t more = (tabs ? rest / 10 : rest / (kFixedRight + 1)) + 1;
+          if (static_cast<std::size_t>(long_lines) + more + 9 <
+              10 * static_cast<std::size_t>(misfits))
             break;
         }
       }
