@@ -118,7 +118,10 @@ SourceResults read_sources(const SourceList& list, const program::MarginsSetting
     r.read = read_whole_file(paths[i], buffer, r.reason, learn_id ? &r.id : nullptr);
     // A file that could not be opened still has an id, unless it is gone.
     if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
-    if (r.read) read.analyses[i] = program::read_source(buffer.bytes(), margins, r.diagnostics);
+    // The bytes are not needed after: the analysis may copy the lines' text over them.
+    if (r.read)
+      read.analyses[i] = program::read_source(buffer.data(), buffer.bytes().size(),
+                                              buffer.capacity(), margins, r.diagnostics);
     // A large source should not keep its memory while the rest are read.
     if (buffer.capacity() > (std::size_t{1} << 24)) buffer.release();
   });

@@ -3,6 +3,7 @@
 // text trees and its DOT graph.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,9 @@ FUZZ_CHECKER void check_model(const Model& m, std::size_t sources) {
   }
 }
 
+// Pieces of this size give each source whole.
+constexpr std::size_t kWhole = std::size_t{1} << 20;
+
 // Reads every source from the bytes as given, and once more through a source of pieces.
 Model run(const std::vector<std::string_view>& texts, std::size_t piece,
           const MarginsSetting& setting, const std::vector<std::string>& hide,
@@ -103,7 +107,16 @@ Model run(const std::vector<std::string_view>& texts, std::size_t piece,
     long n;
     while ((n = in.read(buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
     std::vector<Diagnostic> d;
-    parsed.push_back(read_source(bytes, setting, d));
+    if (piece == kWhole) {
+      parsed.push_back(read_source(bytes, setting, d));
+    } else {
+      // Read in pieces, the source is read over its own bytes, as the driver reads its files;
+      // in a block of just the room it is given, so that a write past it is caught.
+      const std::size_t size = bytes.size();
+      const std::unique_ptr<char[]> own(new char[size + 16]);
+      std::memcpy(own.get(), bytes.data(), size);
+      parsed.push_back(read_source(own.get(), size, size + 16, setting, d));
+    }
     for (Diagnostic& x : d) {
       FUZZ_CHECK(x.source == -1 && x.line >= 0 && !x.message.empty());
       x.source = static_cast<int>(i);
@@ -187,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<Diagnostic> whole_diags;
-  const Model whole = run(texts, 1 << 20, setting, hide, whole_diags);
+  const Model whole = run(texts, kWhole, setting, hide, whole_diags);
   check_model(whole, texts.size());
   check_views(whole, (data[0] & 0x40) != 0, (data[0] & 0x80) != 0);
   for (const Diagnostic& d : whole_diags)

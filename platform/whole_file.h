@@ -19,36 +19,50 @@ namespace zekra {
 class FileBuffer {
  public:
   // The bytes of the file read last (empty after a failed read).
-  std::string_view bytes() const { return std::string_view(data_.get(), size_); }
+  std::string_view bytes() const { return std::string_view(data_, size_); }
   std::size_t capacity() const { return capacity_; }
-  // Room for at least n bytes; what the buffer held is lost.
+  // Room for at least n bytes; what the buffer held is lost. The room taken is at least
+  // kLeastRoom: memory the reads never reach costs nothing, and so most runs take their room
+  // once instead of fresh memory each time a source is larger than all before it.
   void make_room(std::size_t n) {
     size_ = 0;
     if (n <= capacity_) return;
-    data_.reset();  // the old bytes go before the new ones are taken
-    data_.reset(new char[n]);
-    capacity_ = n;
+    release();  // the old bytes go before the new ones are taken
+    take(n > kLeastRoom ? n : kLeastRoom);
   }
   // Twice the room, the first n bytes kept.
   void grow(std::size_t n) {
-    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
-    std::memcpy(bigger.get(), data_.get(), n);
-    data_ = std::move(bigger);
-    capacity_ *= 2;
+    FileBuffer bigger;
+    bigger.take(capacity_ * 2);
+    std::memcpy(bigger.data_, data_, n);
+    *this = std::move(bigger);
   }
-  char* data() { return data_.get(); }
+  char* data() { return data_; }
   void set_size(std::size_t n) { size_ = n; }
   // Gives the memory back.
   void release() {
-    data_.reset();
+    memory_.reset();
+    data_ = nullptr;
     capacity_ = 0;
     size_ = 0;
   }
 
  private:
-  std::unique_ptr<char[]> data_;  // capacity_ bytes, of which the first size_ are the file's
-  std::size_t capacity_ = 0;      // bytes at data_
-  std::size_t size_ = 0;          // bytes of the file read last
+  static constexpr std::size_t kLeastRoom = std::size_t{4} << 20;  // bytes
+  // The bytes begin on a boundary of this many: a read's copy into memory that does not
+  // begin where a page of the file does is several times slower.
+  static constexpr std::size_t kAlign = 4096;
+  // Room for n bytes, from a boundary of kAlign.
+  void take(std::size_t n) {
+    memory_.reset(new char[n + kAlign]);
+    const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
+    data_ = memory_.get() + ((kAlign - at % kAlign) % kAlign);
+    capacity_ = n;
+  }
+  std::unique_ptr<char[]> memory_;  // what was taken: data_ and what aligns it
+  char* data_ = nullptr;            // capacity_ bytes, of which the first size_ are the file's
+  std::size_t capacity_ = 0;        // bytes at data_
+  std::size_t size_ = 0;            // bytes of the file read last
 };
 
 // Whether reading a regular file is over after a read that gave got of the asked bytes,

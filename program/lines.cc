@@ -3,6 +3,7 @@
 #include "program/lines.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,37 @@ std::size_t last_line_end(const char* p) {
       word_before() || word_before() || word_before() || word_before())
     return at + words::through_last_nonzero(flags) - 1;
   return p[0] == '\n' ? 0 : kNoLineEnd;
+}
+
+constexpr std::size_t kBlock = 64;  // bytes a block of the line-end search takes
+
+// Each offset in a block plus one.
+constexpr std::array<unsigned char, kBlock> kOffsetsPlusOne = [] {
+  std::array<unsigned char, kBlock> a{};
+  for (std::size_t i = 0; i < kBlock; ++i) a[i] = static_cast<unsigned char>(i + 1);
+  return a;
+}();
+
+// Where the first and the last line end of a block stand, plus one.
+struct BlockEnds {
+  unsigned first;  // 255 when there is none
+  unsigned last;   // 0 when there is none
+};
+
+// The line ends of the kBlock bytes from p: a loop of fixed length without branches, which
+// compilers make vector code of, so that blocks do not wait on each other.
+BlockEnds block_line_ends(const char* p) {
+  unsigned char first = 255;
+  unsigned char last = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    // All ones on a line end, else zero.
+    const auto mask = static_cast<unsigned char>(-static_cast<int>(p[i] == '\n'));
+    const auto at_or_none = static_cast<unsigned char>(kOffsetsPlusOne[i] | ~mask);
+    const auto at_or_zero = static_cast<unsigned char>(kOffsetsPlusOne[i] & mask);
+    first = at_or_none < first ? at_or_none : first;
+    last = at_or_zero > last ? at_or_zero : last;
+  }
+  return {first, last};
 }
 
 // The number of the line that holds byte at: one more than the line ends before it.
@@ -122,6 +154,43 @@ std::size_t without_trailing_spaces(const char* p, std::size_t n) {
   }
   while (n > 0 && p[n - 1] == ' ') --n;
   return n;
+}
+
+// Where the last byte other than a space of the kBlock bytes from p stands, plus one; 0 for
+// none. Of fixed length, as block_line_ends.
+unsigned block_last_non_space(const char* p) {
+  unsigned char last = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const auto mask = static_cast<unsigned char>(-static_cast<int>(p[i] != ' '));
+    const auto at_or_zero = static_cast<unsigned char>(kOffsetsPlusOne[i] & mask);
+    last = at_or_zero > last ? at_or_zero : last;
+  }
+  return last;
+}
+
+// without_trailing_spaces for n bytes from p within the text that begins at base: a block
+// ending where the bytes end at a time, while the text holds a block before that end (bytes
+// before p only ever tell that the spaces reach p).
+std::size_t trimmed_in_text(const char* base, const char* p, std::size_t n) {
+  for (const char* e = p + n; e > p; e -= kBlock) {
+    if (e - base < static_cast<std::ptrdiff_t>(kBlock))
+      return without_trailing_spaces(p, static_cast<std::size_t>(e - p));
+    const unsigned last = block_last_non_space(e - kBlock);
+    if (last != 0) {
+      const char* const stop = e - kBlock + last;
+      return stop > p ? static_cast<std::size_t>(stop - p) : 0;
+    }
+  }
+  return 0;
+}
+
+// Moves n bytes, a constant, from from to to, all read before any is written, so that the
+// two may overlap; unlike a call of memmove it is inlined.
+template <std::size_t n>
+void move_bytes(char* to, const char* from) {
+  char bytes[n];
+  std::memcpy(bytes, from, n);
+  std::memcpy(to, bytes, n);
 }
 
 // How many tabs the n bytes from p begin with, the first eight of them from one word.
@@ -353,6 +422,7 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
   const char* const text_end = base + text.size();
   const std::size_t size = text.size();
   std::size_t written = 0;
+  const bool in_place = out == base;
   // The first tab from the line looked at on (size for none).
   std::size_t tab = static_cast<std::size_t>(next_tab(base, text_end) - base);
   for (std::size_t at = 0; at < size;) {
@@ -376,12 +446,23 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
     }
     if (tab < end) tab = static_cast<std::size_t>(next_tab(base + end, text_end) - base);
     const char* const from = kept.data();
-    const std::size_t n = without_trailing_spaces(from, kept.size());
-    if (n != 0 && text_end - (from + n) >= 16) {
+    const std::size_t n = trimmed_in_text(base, from, kept.size());
+    // Moves may write past the text kept up to here: within the 16 bytes more out has, or,
+    // over the text itself, up to the next line, which is still to be read. The bytes of a
+    // move are all read before it writes, and out + written never passes from, so a move
+    // over the text reads nothing it wrote.
+    const std::size_t limit = in_place ? std::min(end + 1, size) : size + 16;
+    if (n == 0) {
+      // Nothing kept (the line may give no bytes to point at).
+    } else if (n <= kBlock && text_end - from >= static_cast<std::ptrdiff_t>(kBlock) &&
+               written + kBlock <= limit) {
+      // Most lines in a move of one fixed length.
+      move_bytes<kBlock>(out + written, from);
+    } else if (text_end - (from + n) >= 16 && written + ((n + 15) & ~std::size_t{15}) <= limit) {
       // 16 bytes a move, of a fixed length; the last may write up to 15 bytes past the line.
-      for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + written + i, from + i, 16);
-    } else if (n != 0) {
-      std::memcpy(out + written, from, n);
+      for (std::size_t i = 0; i < n; i += 16) move_bytes<16>(out + written + i, from + i);
+    } else {
+      std::memmove(out + written, from, n);
     }
     written += n;
     if (lf) out[written++] = '\n';
@@ -521,11 +602,26 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     bool column1_known = false;
     for (std::size_t line_begin = 0; line_begin < size;) {
       std::size_t from = line_begin;
+      // Where the line's end is when the blocks found it.
+      std::size_t known_end = kNoLineEnd;
       if (may_pass) {
         // Windows that end before the next tab (and the text's end) may be passed over.
         const std::size_t windows_end = std::min(tab, size);
         bool long_line = false;
-        while (line_begin + kWindow <= windows_end) {
+        // First blocks of kBlock bytes, each on its own; no line end lies from line_begin to
+        // block. A line of kBlock bytes or fewer is seen whole in two blocks, and a longer one
+        // ends in a block after one without a line end, or is still open.
+        for (std::size_t block = line_begin; block + kBlock <= windows_end; block += kBlock) {
+          const BlockEnds ends = block_line_ends(base + block);
+          if (ends.last == 0) continue;
+          if (block + ends.first - 1 - line_begin > static_cast<std::size_t>(kFixedRight)) {
+            // Long: its line end is known.
+            known_end = block + ends.first - 1;
+            break;
+          }
+          line_begin = block + ends.last;
+        }
+        while (known_end == kNoLineEnd && line_begin + kWindow <= windows_end) {
           const std::size_t last = last_line_end(base + line_begin);
           if (last == kNoLineEnd) {
             long_line = true;
@@ -536,9 +632,11 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         from = long_line ? line_begin + kWindow : line_begin;
         if (line_begin >= size) break;
       }
-      const void* lf = std::memchr(base + from, '\n', size - from);
-      const std::size_t end =
-          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+      std::size_t end = known_end;
+      if (end == kNoLineEnd) {
+        const void* lf = std::memchr(base + from, '\n', size - from);
+        end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+      }
       const std::size_t len = end - line_begin;
       long_before = len > static_cast<std::size_t>(kFixedRight);
       bool wide = long_before;
@@ -596,9 +694,10 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         // 10 with tabs.
         if (misfits != misfits_before && !carriage_control_only) {
           const std::size_t rest = size - std::min(size, end + 1);
-          const std::size_t more = rest / (tabs ? 10 : kFixedRight + 1) + 1;
-          if (static_cast<std::size_t>(misfits) >
-              (static_cast<std::size_t>(long_lines) + more + 9) / 10)
+          // Divisions by constants only; misfits > (long + more + 9) / 10 without one.
+          const std::size_t more = (tabs ? rest / 10 : rest / (kFixedRight + 1)) + 1;
+          if (static_cast<std::size_t>(long_lines) + more + 9 <
+              10 * static_cast<std::size_t>(misfits))
             break;
         }
       }

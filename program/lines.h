@@ -50,9 +50,9 @@ inline std::string_view untabbed_text_within(std::string_view line, Margins m) {
 // Writes the text of each line within the margins to out, as text_within tells it for the
 // line without its line end and without the spaces it ends with, each followed by its LF;
 // returns the bytes written, at most text.size(). out has room for 16 bytes more, which may
-// be written. Read as one piece, the lines give the tokens, lines, comments and strings that
-// they give read one by one: a line end ends a token as a piece's end does, and the text of
-// a comment or string is not kept.
+// be written; or out is text.data() itself, and the copy takes the text's place. Read as one piece,
+// the lines give the tokens, lines, comments and strings that they give read one by one: a line end
+// ends a token as a piece's end does, and the text of a comment or string is not kept.
 std::size_t lines_within_margins(std::string_view text, Margins margins, char* out);
 
 // One line of text: its bytes without the line end, and where the next line begins.

@@ -393,6 +393,10 @@ TEST(Lines, LinesWithinMarginsAreWhatTextWithinKeeps) {
       std::string got(source.size() + 16, '?');
       got.resize(lines_within_margins({text.get(), source.size()}, m, got.data()));
       ASSERT_EQ(got, expected) << ::testing::PrintToString(source) << " " << margins_text(m);
+      // The copy over the text itself, which it must neither pass nor read once written.
+      const std::size_t n = lines_within_margins({text.get(), source.size()}, m, text.get());
+      ASSERT_EQ(std::string_view(text.get(), n), expected)
+          << "in place: " << ::testing::PrintToString(source) << " " << margins_text(m);
     }
   }
 }

@@ -37,8 +37,12 @@ struct Copy {
 
 }  // namespace
 
-ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
-                         std::vector<Diagnostic>& diagnostics) {
+namespace {
+
+// Reads bytes; with writable (bytes.data() itself, room bytes there), the copy within margins
+// goes over them when they have room for it.
+ParsedSource read_text(std::string_view bytes, char* writable, std::size_t room,
+                       const MarginsSetting& setting, std::vector<Diagnostic>& diagnostics) {
   const std::string_view text = cut_end_mark(bytes);
   const MarginsChoice choice = choose_margins(text, setting, diagnostics);
   NameTable names;
@@ -49,10 +53,12 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
   std::string_view piece = text.substr(choice.skip);
   const char* readable = nullptr;
   // Within margins, the rest's lines are copied as far as they lie within them, and read as one
-  // piece too. The copy is the thread's own and keeps its room for the next source.
+  // piece too. The copy takes the place of the bytes when they may be written, else it is the
+  // thread's own and keeps its room for the next source.
   thread_local Copy within;
   if (m.left > 1 || m.right != 0) {
-    char* const copy = within.room_for(piece.size() + kReadable);
+    const bool over = writable != nullptr && room >= text.size() + kReadable;
+    char* const copy = over ? writable + choice.skip : within.room_for(piece.size() + kReadable);
     const std::size_t n = lines_within_margins(piece, m, copy);
     std::memset(copy + n, ' ', kReadable);
     piece = std::string_view(copy, n);
@@ -66,6 +72,18 @@ ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
   // What was read is copied out of the text by now; a large copy is let go.
   if (within.room > kKeptRoom) within = Copy();
   return out;
+}
+
+}  // namespace
+
+ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
+                         std::vector<Diagnostic>& diagnostics) {
+  return read_text(bytes, nullptr, 0, setting, diagnostics);
+}
+
+ParsedSource read_source(char* bytes, std::size_t size, std::size_t room,
+                         const MarginsSetting& setting, std::vector<Diagnostic>& diagnostics) {
+  return read_text(std::string_view(bytes, size), bytes, room, setting, diagnostics);
 }
 
 }  // namespace zekra::program

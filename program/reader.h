@@ -2,6 +2,7 @@
 // The result holds owned copies of what linking needs, so the file's bytes can go.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,11 @@ struct MarginsSetting {
 // Warnings go to diagnostics with source == -1 (the caller knows which source it read).
 ParsedSource read_source(std::string_view bytes, const MarginsSetting& setting,
                          std::vector<Diagnostic>& diagnostics);
+
+// read_source for the size bytes at bytes, which the caller gives up: with room for 16
+// bytes more (room bytes at bytes in all), the lines' text within margins is copied over
+// them, and they are left changed.
+ParsedSource read_source(char* bytes, std::size_t size, std::size_t room,
+                         const MarginsSetting& setting, std::vector<Diagnostic>& diagnostics);
 
 }  // namespace zekra::program
