@@ -13,6 +13,9 @@ namespace zekra {
 inline constexpr std::size_t kSrcLineWidth = 80;  // one source record
 inline constexpr std::size_t kSrcScanWidth = 72;  // the columns the analysis looks at
 inline constexpr std::size_t kReadBufferSize = 1 << 16;
+// The read buffer begins on a page boundary: the system copies a file's bytes several times
+// faster into memory that begins where a page of the file does.
+inline constexpr std::size_t kReadBufferAlign = 4096;
 
 struct SrcReader {
   Field<kSrcLineWidth> src_line;  // the current prepared record
@@ -20,11 +23,11 @@ struct SrcReader {
   std::uint64_t src_line_no;      // records read from the current source
   char src_end_sw;                // "1" once the end of the source is reached
   ByteSource* source;             // where the bytes come from
-  char buf[kReadBufferSize];      // bytes read but not yet taken
-  std::size_t pos;                // next byte of buf to take
-  std::size_t len;                // bytes held in buf
-  bool at_end;                    // the source is exhausted, failed or met 0x1A
-  bool line_start;                // pos is at the start of a line, not inside a long one
+  alignas(kReadBufferAlign) char buf[kReadBufferSize];  // bytes read but not yet taken
+  std::size_t pos;                                      // next byte of buf to take
+  std::size_t len;                                      // bytes held in buf
+  bool at_end;      // the source is exhausted, failed or met 0x1A
+  bool line_start;  // pos is at the start of a line, not inside a long one
 };
 
 // Starts reading a new source: line number 0, end switch "0", nothing buffered.
