@@ -24,6 +24,13 @@ constexpr const char* kKeywordTexts[kKeywordCount] = {
 constexpr std::size_t kInitialSlots = 2048;
 constexpr std::size_t kInitialFoldedSlots = 1024;
 
+// 64 - log2 of a number of slots: a table's slot for a hash is its top bits.
+constexpr unsigned shift_for(std::size_t slots) {
+  return static_cast<unsigned>(64 - std::countr_zero(slots));
+}
+constexpr unsigned kInitialShift = shift_for(kInitialSlots);
+constexpr unsigned kInitialFoldedShift = shift_for(kInitialFoldedSlots);
+
 }  // namespace
 
 std::string fold(std::string_view name) {
@@ -155,7 +162,7 @@ const NameTable::Keywords& NameTable::keywords() {
       FoldedName& name = k.names[id];
       std::memcpy(name.head, text.data(), text.size());
       name.size = static_cast<std::uint32_t>(text.size());
-      std::size_t at = name_hash(w, text.size()) & (kInitialFoldedSlots - 1);
+      std::size_t at = name_hash(w, text.size()) >> kInitialFoldedShift;
       while (table[at].size != 0) at = (at + 1) & (kInitialFoldedSlots - 1);
       table[at] = {w.w0, w.w1, name.size, static_cast<std::uint32_t>(id)};
       name.slot = static_cast<std::uint32_t>(at);
@@ -194,7 +201,9 @@ NameTable::NameTable() {
   }
   // Every slot is free: the table starts on the first slots of each, with the keywords in.
   slot_mask_ = kInitialSlots - 1;
+  slot_shift_ = kInitialShift;
   folded_mask_ = kInitialFoldedSlots - 1;
+  folded_shift_ = kInitialFoldedShift;
   const Keywords& k = keywords();
   folded_names_.assign(std::begin(k.names), std::end(k.names));
   for (std::size_t id = 0; id < kKeywordCount; ++id) folded_slots_[k.names[id].slot] = k.slots[id];
@@ -241,18 +250,19 @@ namespace {
 // slot, taking more memory only where the table has not enough, and puts every record in
 // again; slot_of(record) gives the slot a record takes, but for its number.
 template <typename Slot, typename Record, typename SlotOf>
-void grow_slots(std::vector<Slot>& slots, std::size_t& mask, std::vector<Record>& records,
-                SlotOf slot_of) {
+void grow_slots(std::vector<Slot>& slots, std::size_t& mask, unsigned& shift,
+                std::vector<Record>& records, SlotOf slot_of) {
   const std::size_t size = (mask + 1) * 2;
   for (const Record& r : records) slots[r.slot] = Slot{0, 0, 0, 0};
   if (slots.size() < size) slots.resize(size, Slot{0, 0, 0, 0});
   mask = size - 1;
+  shift = shift_for(size);
   for (std::size_t id = 0; id < records.size(); ++id) {
     Record& r = records[id];
     std::uint64_t hash = 0;
     Slot slot = slot_of(r, hash);
     slot.id = static_cast<std::uint32_t>(id);
-    std::size_t at = hash & mask;
+    std::size_t at = hash >> shift;
     while (slots[at].size != 0) at = (at + 1) & mask;
     slots[at] = slot;
     r.slot = static_cast<std::uint32_t>(at);
@@ -262,15 +272,16 @@ void grow_slots(std::vector<Slot>& slots, std::size_t& mask, std::vector<Record>
 }  // namespace
 
 void NameTable::grow_spellings() {
-  grow_slots(spelling_slots_, slot_mask_, spellings_, [](const Spelling& s, std::uint64_t& hash) {
-    const NameWords w = name_words(s.text, s.size);
-    hash = full_hash(w, s.text, s.size);
-    return SpellingSlot{w.w0, w.w1, slot_size(s.size), 0};
-  });
+  grow_slots(spelling_slots_, slot_mask_, slot_shift_, spellings_,
+             [](const Spelling& s, std::uint64_t& hash) {
+               const NameWords w = name_words(s.text, s.size);
+               hash = full_hash(w, s.text, s.size);
+               return SpellingSlot{w.w0, w.w1, slot_size(s.size), 0};
+             });
 }
 
 void NameTable::grow_folded() {
-  grow_slots(folded_slots_, folded_mask_, folded_names_,
+  grow_slots(folded_slots_, folded_mask_, folded_shift_, folded_names_,
              [this](const FoldedName& f, std::uint64_t& hash) {
                NameWords w;
                std::memcpy(&w.w0, f.head, 8);
@@ -303,7 +314,7 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
 std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
                                         std::uint64_t hash) {
   if (n > 16) return intern_long(p, n, w);
-  std::size_t at = hash & slot_mask_;
+  std::size_t at = hash >> slot_shift_;
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
     // The rest of a new spelling's work apart, called last, so that a lookup alone is
@@ -316,7 +327,7 @@ std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords 
 
 // A spelling over 16 bytes, whose slot is found from the hash of all its bytes.
 std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w) {
-  std::size_t at = name_hash(w, n, rest_hash(p + 16, n - 16)) & slot_mask_;
+  std::size_t at = name_hash(w, n, rest_hash(p + 16, n - 16)) >> slot_shift_;
   const std::uint32_t size = slot_size(n);
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
@@ -337,7 +348,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   const char* const text = n > 16 ? folded_rest(p, n) : p;  // the folded bytes past 16
   const std::uint64_t folded_hash = name_hash(f, n, n > 16 ? rest_hash(text + 16, n - 16) : 0);
   const auto size = static_cast<std::uint32_t>(n);
-  std::size_t folded_at = folded_hash & folded_mask_;
+  std::size_t folded_at = folded_hash >> folded_shift_;
   std::uint32_t folded;
   while (true) {
     const SpellingSlot& s = folded_slots_[folded_at];

@@ -63,10 +63,10 @@ NameWords name_words(const char* p, std::size_t n);
 // The hash of a name with these words and length; longer names than 16 bytes mix in the
 // hash of the bytes after the first 16 as rest.
 inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 0) {
-  // One multiplication on the path from the first word to the slot: its upper half, which
-  // depends on every bit, rotated down to where the slot index is taken.
-  const std::uint64_t x = w.w0 + (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull + n;
-  return std::rotl(x * 0x9E3779B97F4A7C15ull, 32);
+  // The two words multiplied side by side, so that one multiplication stands between the
+  // words and the slot; a table takes its slot from the top bits, which depend on every bit
+  // of both.
+  return (w.w0 + n) * 0x9E3779B97F4A7C15ull ^ (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull;
 }
 
 // Spellings (exact bytes) and folded names of one source. Spellings are views into the
@@ -86,7 +86,7 @@ class NameTable {
   // has at hand.
   std::uint32_t intern_words(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t w1) {
     const std::uint64_t hash = name_hash({w0, w1}, n);
-    const std::size_t at = hash & slot_mask_;
+    const std::size_t at = hash >> slot_shift_;
     const SpellingSlot& s = spelling_slots_[at];
     // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
     // length 0, and a longer spelling's slot a length no spelling has. Anything else is
@@ -105,8 +105,9 @@ class NameTable {
 
  private:
   // A slot of the spelling table or of the folded table: enough of the name to tell most
-  // lookups without reading its record. A free slot is all zero: no name is empty.
-  struct SpellingSlot {
+  // lookups without reading its record. A free slot is all zero: no name is empty. Aligned
+  // to 32 bytes, so that no slot straddles two cache lines and a slot's offset is a shift.
+  struct alignas(32) SpellingSlot {
     std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
     std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
     std::uint32_t size;  // its length in bytes, 0 when free; in the spellings' table, over
@@ -155,10 +156,12 @@ class NameTable {
   std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings, in use up
                                               // to slot_mask_
   std::size_t slot_mask_ = 0;                 // the spelling slots in use - 1
+  unsigned slot_shift_ = 64;                  // 64 - log2 of the spelling slots in use
   std::vector<FoldedName> folded_names_;      // by folded number
   std::vector<SpellingSlot> folded_slots_;    // open addressing over the folded names, in use
                                               // up to folded_mask_
   std::size_t folded_mask_ = 0;               // the folded slots in use - 1
+  unsigned folded_shift_ = 64;                // 64 - log2 of the folded slots in use
   std::vector<char> long_folded_;             // the folded names over 16 bytes, one after another
   std::vector<char> scratch_;                 // a spelling over 16 bytes being folded
 };
