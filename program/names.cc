@@ -2,6 +2,7 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -177,9 +178,9 @@ const NameTable::Keywords& NameTable::keywords() {
 // free.
 struct NameTable::Spare {
   bool held = false;                         // the members below are ready for a table
-  std::vector<Spelling> spellings;           // a table's spellings_, empty
+  std::vector<Spelling> spellings;           // a table's spellings_
   std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
-  std::vector<FoldedName> folded_names;      // its folded_names_, empty
+  std::vector<FoldedName> folded_names;      // its folded_names_
   std::vector<SpellingSlot> folded_slots;    // its folded_slots_, all free
   std::vector<char> long_folded;             // its long_folded_, empty
   std::vector<char> scratch;                 // its scratch_
@@ -198,6 +199,8 @@ NameTable::NameTable() {
   } else {
     spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
     folded_slots_.assign(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
+    spellings_.resize(kInitialSlots / 2);
+    folded_names_.resize(kInitialFoldedSlots / 2);
   }
   // Every slot is free: the table starts on the first slots of each, with the keywords in.
   slot_mask_ = kInitialSlots - 1;
@@ -205,7 +208,8 @@ NameTable::NameTable() {
   folded_mask_ = kInitialFoldedSlots - 1;
   folded_shift_ = kInitialFoldedShift;
   const Keywords& k = keywords();
-  folded_names_.assign(std::begin(k.names), std::end(k.names));
+  std::copy(std::begin(k.names), std::end(k.names), folded_names_.begin());
+  folded_count_ = kKeywordCount;
   for (std::size_t id = 0; id < kKeywordCount; ++id) folded_slots_[k.names[id].slot] = k.slots[id];
 }
 
@@ -231,10 +235,12 @@ void NameTable::swap_memory(Spare& spare) {
 
 // No names and every slot free, the memory kept: each name's record tells its slot.
 void NameTable::empty() {
-  for (const Spelling& s : spellings_) spelling_slots_[s.slot] = SpellingSlot{0, 0, 0, 0};
-  for (const FoldedName& f : folded_names_) folded_slots_[f.slot] = SpellingSlot{0, 0, 0, 0};
-  spellings_.clear();
-  folded_names_.clear();
+  for (std::size_t id = 0; id < spelling_count_; ++id)
+    spelling_slots_[spellings_[id].slot] = SpellingSlot{0, 0, 0, 0};
+  for (std::size_t id = 0; id < folded_count_; ++id)
+    folded_slots_[folded_names_[id].slot] = SpellingSlot{0, 0, 0, 0};
+  spelling_count_ = 0;
+  folded_count_ = 0;
   long_folded_.clear();
 }
 
@@ -246,18 +252,21 @@ std::string_view NameTable::folded_text(std::uint32_t folded) const {
 
 namespace {
 
-// Doubles the slots in use of an open-addressing table over records, each of which knows its
-// slot, taking more memory only where the table has not enough, and puts every record in
-// again; slot_of(record) gives the slot a record takes, but for its number.
+// Doubles the slots in use of an open-addressing table over the first count records, each
+// of which knows its slot, taking more memory only where the table has not enough, and puts
+// every record in again; slot_of(record) gives the slot a record takes, but for its number.
+// The records have room for half as many as the slot memory: a table is kept no more than
+// half full, so a new record needs no check for room.
 template <typename Slot, typename Record, typename SlotOf>
 void grow_slots(std::vector<Slot>& slots, std::size_t& mask, unsigned& shift,
-                std::vector<Record>& records, SlotOf slot_of) {
+                std::vector<Record>& records, std::size_t count, SlotOf slot_of) {
   const std::size_t size = (mask + 1) * 2;
-  for (const Record& r : records) slots[r.slot] = Slot{0, 0, 0, 0};
+  for (std::size_t id = 0; id < count; ++id) slots[records[id].slot] = Slot{0, 0, 0, 0};
   if (slots.size() < size) slots.resize(size, Slot{0, 0, 0, 0});
+  if (records.size() < size / 2) records.resize(size / 2);
   mask = size - 1;
   shift = shift_for(size);
-  for (std::size_t id = 0; id < records.size(); ++id) {
+  for (std::size_t id = 0; id < count; ++id) {
     Record& r = records[id];
     std::uint64_t hash = 0;
     Slot slot = slot_of(r, hash);
@@ -272,7 +281,7 @@ void grow_slots(std::vector<Slot>& slots, std::size_t& mask, unsigned& shift,
 }  // namespace
 
 void NameTable::grow_spellings() {
-  grow_slots(spelling_slots_, slot_mask_, slot_shift_, spellings_,
+  grow_slots(spelling_slots_, slot_mask_, slot_shift_, spellings_, spelling_count_,
              [](const Spelling& s, std::uint64_t& hash) {
                const NameWords w = name_words(s.text, s.size);
                hash = full_hash(w, s.text, s.size);
@@ -281,7 +290,7 @@ void NameTable::grow_spellings() {
 }
 
 void NameTable::grow_folded() {
-  grow_slots(folded_slots_, folded_mask_, folded_shift_, folded_names_,
+  grow_slots(folded_slots_, folded_mask_, folded_shift_, folded_names_, folded_count_,
              [this](const FoldedName& f, std::uint64_t& hash) {
                NameWords w;
                std::memcpy(&w.w0, f.head, 8);
@@ -353,8 +362,8 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   while (true) {
     const SpellingSlot& s = folded_slots_[folded_at];
     if (s.size == 0) {
-      folded = static_cast<std::uint32_t>(folded_names_.size());
-      FoldedName& name = folded_names_.emplace_back();
+      folded = static_cast<std::uint32_t>(folded_count_++);
+      FoldedName& name = folded_names_[folded];
       std::memcpy(name.head, &f.w0, 8);
       std::memcpy(name.head + 8, &f.w1, 8);
       name.size = size;
@@ -373,8 +382,8 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
     }
     folded_at = (folded_at + 1) & folded_mask_;
   }
-  const auto id = static_cast<std::uint32_t>(spellings_.size());
-  spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
+  const auto id = static_cast<std::uint32_t>(spelling_count_++);
+  spellings_[id] = {p, size, folded, static_cast<std::uint32_t>(at)};
   spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id};
   if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;

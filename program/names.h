@@ -100,8 +100,8 @@ class NameTable {
     return std::string_view(s.text, s.size);
   }
   std::string_view folded_text(std::uint32_t folded) const;
-  std::size_t folded_count() const { return folded_names_.size(); }
-  std::size_t spelling_count() const { return spellings_.size(); }
+  std::size_t folded_count() const { return folded_count_; }
+  std::size_t spelling_count() const { return spelling_count_; }
 
  private:
   // A slot of the spelling table or of the folded table: enough of the name to tell most
@@ -152,12 +152,14 @@ class NameTable {
   // Trades this table's memory for the spare's, both ways alike.
   void swap_memory(Spare& spare);
 
-  std::vector<Spelling> spellings_;           // by spelling number
+  std::vector<Spelling> spellings_;           // by spelling number, up to spelling_count_
+  std::size_t spelling_count_ = 0;            // the spellings
   std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings, in use up
                                               // to slot_mask_
   std::size_t slot_mask_ = 0;                 // the spelling slots in use - 1
   unsigned slot_shift_ = 64;                  // 64 - log2 of the spelling slots in use
-  std::vector<FoldedName> folded_names_;      // by folded number
+  std::vector<FoldedName> folded_names_;      // by folded number, up to folded_count_
+  std::size_t folded_count_ = 0;              // the folded names
   std::vector<SpellingSlot> folded_slots_;    // open addressing over the folded names, in use
                                               // up to folded_mask_
   std::size_t folded_mask_ = 0;               // the folded slots in use - 1
