@@ -149,14 +149,14 @@ constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
 // The keywords' folded names and their slots in a folded table of kInitialFoldedSlots, built
 // once: every table starts with them.
 struct NameTable::Keywords {
-  FoldedName names[kKeywordCount];    // by folded number
-  SpellingSlot slots[kKeywordCount];  // the slot of each
+  FoldedName names[kKeywordCount];  // by folded number
+  FoldedSlot slots[kKeywordCount];  // the slot of each
 };
 
 const NameTable::Keywords& NameTable::keywords() {
   static const Keywords built = [] {
     Keywords k{};
-    std::vector<SpellingSlot> table(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
+    std::vector<FoldedSlot> table(kInitialFoldedSlots, FoldedSlot{});
     for (std::size_t id = 0; id < kKeywordCount; ++id) {
       const std::string_view text = kKeywordTexts[id];
       const NameWords w = name_words(text.data(), text.size());
@@ -181,7 +181,7 @@ struct NameTable::Spare {
   std::vector<Spelling> spellings;           // a table's spellings_
   std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
   std::vector<FoldedName> folded_names;      // its folded_names_
-  std::vector<SpellingSlot> folded_slots;    // its folded_slots_, all free
+  std::vector<FoldedSlot> folded_slots;      // its folded_slots_, all free
   std::vector<char> long_folded;             // its long_folded_, empty
   std::vector<char> scratch;                 // its scratch_
 };
@@ -197,8 +197,8 @@ NameTable::NameTable() {
     spare.held = false;
     swap_memory(spare);
   } else {
-    spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
-    folded_slots_.assign(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
+    spelling_slots_.assign(kInitialSlots, SpellingSlot{});
+    folded_slots_.assign(kInitialFoldedSlots, FoldedSlot{});
     spellings_.resize(kInitialSlots / 2);
     folded_names_.resize(kInitialFoldedSlots / 2);
   }
@@ -236,9 +236,9 @@ void NameTable::swap_memory(Spare& spare) {
 // No names and every slot free, the memory kept: each name's record tells its slot.
 void NameTable::empty() {
   for (std::size_t id = 0; id < spelling_count_; ++id)
-    spelling_slots_[spellings_[id].slot] = SpellingSlot{0, 0, 0, 0};
+    spelling_slots_[spellings_[id].slot] = SpellingSlot{};
   for (std::size_t id = 0; id < folded_count_; ++id)
-    folded_slots_[folded_names_[id].slot] = SpellingSlot{0, 0, 0, 0};
+    folded_slots_[folded_names_[id].slot] = FoldedSlot{};
   spelling_count_ = 0;
   folded_count_ = 0;
   long_folded_.clear();
@@ -261,8 +261,8 @@ template <typename Slot, typename Record, typename SlotOf>
 void grow_slots(std::vector<Slot>& slots, std::size_t& mask, unsigned& shift,
                 std::vector<Record>& records, std::size_t count, SlotOf slot_of) {
   const std::size_t size = (mask + 1) * 2;
-  for (std::size_t id = 0; id < count; ++id) slots[records[id].slot] = Slot{0, 0, 0, 0};
-  if (slots.size() < size) slots.resize(size, Slot{0, 0, 0, 0});
+  for (std::size_t id = 0; id < count; ++id) slots[records[id].slot] = Slot{};
+  if (slots.size() < size) slots.resize(size, Slot{});
   if (records.size() < size / 2) records.resize(size / 2);
   mask = size - 1;
   shift = shift_for(size);
@@ -285,7 +285,7 @@ void NameTable::grow_spellings() {
              [](const Spelling& s, std::uint64_t& hash) {
                const NameWords w = name_words(s.text, s.size);
                hash = full_hash(w, s.text, s.size);
-               return SpellingSlot{w.w0, w.w1, slot_size(s.size), 0};
+               return SpellingSlot{w.w0, slot_size(s.size), 0};
              });
 }
 
@@ -296,7 +296,7 @@ void NameTable::grow_folded() {
                std::memcpy(&w.w0, f.head, 8);
                std::memcpy(&w.w1, f.head + 8, 8);
                hash = full_hash(w, long_folded_.data() + f.at, f.size);
-               return SpellingSlot{w.w0, w.w1, f.size, 0};
+               return FoldedSlot{w.w0, w.w1, f.size, 0};
              });
 }
 
@@ -318,31 +318,35 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
   long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
 }
 
-// A spelling whose first probe failed: up to 16 bytes, on from the slot after; longer,
-// apart.
-std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
+// A spelling whose first probe failed: up to 8 bytes (whose first word w0 is all of it),
+// on from the slot after; longer, apart, with its words taken afresh (the caller keeps no
+// second word for a call that is seldom made).
+std::uint32_t NameTable::intern_further(const char* p, std::size_t n, std::uint64_t w0,
                                         std::uint64_t hash) {
-  if (n > 16) return intern_long(p, n, w);
+  if (n > 8) return intern_long(p, n, name_words(p, n), hash);
   std::size_t at = hash >> slot_shift_;
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
     // The rest of a new spelling's work apart, called last, so that a lookup alone is
     // light.
-    if (s.size == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0) return s.id;
+    if (s.size == 0) return add_spelling(p, n, {w0, 0}, at);
+    if (((s.w0 ^ w0) | (s.size ^ n)) == 0) return s.id;
     at = (at + 1) & slot_mask_;
   }
 }
 
-// A spelling over 16 bytes, whose slot is found from the hash of all its bytes.
-std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w) {
-  std::size_t at = name_hash(w, n, rest_hash(p + 16, n - 16)) >> slot_shift_;
+// A spelling over 8 bytes, whose slot is found from the hash of all its bytes (hash, up to
+// 16 bytes), checked past its first 8 bytes against the spelling's own.
+std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w,
+                                     std::uint64_t hash) {
+  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
+  std::size_t at = hash >> slot_shift_;
   const std::uint32_t size = slot_size(n);
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
     if (s.size == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ size)) == 0 &&
-        same_rest(spellings_[s.id].text + 16, p + 16, n - 16))
+    if (((s.w0 ^ w.w0) | (s.size ^ size)) == 0 &&
+        std::memcmp(spellings_[s.id].text + 8, p + 8, n - 8) == 0)
       return s.id;
     at = (at + 1) & slot_mask_;
   }
@@ -360,7 +364,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   std::size_t folded_at = folded_hash >> folded_shift_;
   std::uint32_t folded;
   while (true) {
-    const SpellingSlot& s = folded_slots_[folded_at];
+    const FoldedSlot& s = folded_slots_[folded_at];
     if (s.size == 0) {
       folded = static_cast<std::uint32_t>(folded_count_++);
       FoldedName& name = folded_names_[folded];
@@ -384,7 +388,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   }
   const auto id = static_cast<std::uint32_t>(spelling_count_++);
   spellings_[id] = {p, size, folded, static_cast<std::uint32_t>(at)};
-  spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id};
+  spelling_slots_[at] = {w.w0, slot_size(n), id};
   if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
 }

@@ -88,11 +88,11 @@ class NameTable {
     const std::uint64_t hash = name_hash({w0, w1}, n);
     const std::size_t at = hash >> slot_shift_;
     const SpellingSlot& s = spelling_slots_[at];
-    // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
-    // length 0, and a longer spelling's slot a length no spelling has. Anything else is
-    // looked for further on.
-    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0) return s.id;
-    return intern_further(p, n, {w0, w1}, hash);
+    // Up to 8 bytes (nearly every name), the first word and the length tell the whole
+    // spelling; a free slot has length 0, and a longer spelling's slot a length no spelling
+    // has. Anything else is looked for further on.
+    if (((s.w0 ^ w0) | (s.size ^ n)) == 0) return s.id;
+    return intern_further(p, n, w0, hash);
   }
   std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
   std::string_view spelling(std::uint32_t id) const {
@@ -104,22 +104,28 @@ class NameTable {
   std::size_t spelling_count() const { return spelling_count_; }
 
  private:
-  // A slot of the spelling table or of the folded table: enough of the name to tell most
-  // lookups without reading its record. A free slot is all zero: no name is empty. Aligned
-  // to 32 bytes, so that no slot straddles two cache lines and a slot's offset is a shift.
-  struct alignas(32) SpellingSlot {
-    std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
-    std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
-    std::uint32_t size;  // its length in bytes, 0 when free; in the spellings' table, over
-                         // 16 with kLongSpelling added
+  // A slot of the spelling table: all of a spelling of up to 8 bytes, four slots to a cache
+  // line. A free slot is all zero: no name is empty.
+  struct SpellingSlot {
+    std::uint64_t w0;    // the spelling's bytes 0 to 7 (zero beyond its end)
+    std::uint32_t size;  // its length in bytes, 0 when free; over 8 with kLongSpelling added
     std::uint32_t id;    // its number
   };
-  // Added to the length in the slot of a spelling over 16 bytes, so that its slot tells no
-  // lookup of the same first 16 bytes and length that it is the same (spellings stay well
+  // A slot of the folded table: enough of the name to tell most lookups without reading its
+  // record. A free slot is all zero. Aligned to 32 bytes, so that no slot straddles two
+  // cache lines and a slot's offset is a shift.
+  struct alignas(32) FoldedSlot {
+    std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
+    std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
+    std::uint32_t size;  // its length in bytes, 0 when free
+    std::uint32_t id;    // its number
+  };
+  // Added to the length in the slot of a spelling over 8 bytes, so that its slot tells no
+  // lookup of the same first 8 bytes and length that it is the same (spellings stay well
   // under 2 GB).
   static constexpr std::uint32_t kLongSpelling = std::uint32_t{1} << 31;
   static std::uint32_t slot_size(std::size_t n) {
-    return static_cast<std::uint32_t>(n > 16 ? n | kLongSpelling : n);
+    return static_cast<std::uint32_t>(n > 8 ? n | kLongSpelling : n);
   }
   // A spelling by its number.
   struct Spelling {
@@ -139,8 +145,8 @@ class NameTable {
   struct Keywords;
   static const Keywords& keywords();
 
-  std::uint32_t intern_further(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
-  std::uint32_t intern_long(const char* p, std::size_t n, NameWords w);
+  std::uint32_t intern_further(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t hash);
+  std::uint32_t intern_long(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
   std::uint32_t add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at);
   const char* folded_rest(const char* p, std::size_t n);
   void add_long_folded(FoldedName& name, const char* text);
@@ -160,7 +166,7 @@ class NameTable {
   unsigned slot_shift_ = 64;                  // 64 - log2 of the spelling slots in use
   std::vector<FoldedName> folded_names_;      // by folded number, up to folded_count_
   std::size_t folded_count_ = 0;              // the folded names
-  std::vector<SpellingSlot> folded_slots_;    // open addressing over the folded names, in use
+  std::vector<FoldedSlot> folded_slots_;      // open addressing over the folded names, in use
                                               // up to folded_mask_
   std::size_t folded_mask_ = 0;               // the folded slots in use - 1
   unsigned folded_shift_ = 64;                // 64 - log2 of the folded slots in use
