@@ -318,6 +318,50 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
   long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
 }
 
+// A new spelling into the free slot at, and its folded name looked up from the words at
+// hand (and past 16 bytes from the bytes), added when new. Most spellings are short, at
+// most 8 bytes: their own copy leaves out the work on the second word and the rest.
+template <bool kShort>
+std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at) {
+  const bool long_name = !kShort && n > 16;  // over 16 bytes
+  const NameWords f{fold_word(w.w0), kShort ? 0 : fold_word(w.w1)};
+  // The folded name's hash taken afresh (the spelling's own where nothing folds): passing
+  // the spelling's along would take an argument more than registers hold.
+  const char* const text = long_name ? folded_rest(p, n) : p;  // the folded bytes past 16
+  const std::uint64_t folded_hash = name_hash(f, n, long_name ? rest_hash(text + 16, n - 16) : 0);
+  const auto size = static_cast<std::uint32_t>(n);
+  std::size_t folded_at = folded_hash >> folded_shift_;
+  std::uint32_t folded;
+  while (true) {
+    const FoldedSlot& s = folded_slots_[folded_at];
+    if (s.size == 0) {
+      folded = static_cast<std::uint32_t>(folded_count_++);
+      FoldedName& name = folded_names_[folded];
+      std::memcpy(name.head, &f.w0, 8);
+      std::memcpy(name.head + 8, &f.w1, 8);
+      name.size = size;
+      name.at = 0;
+      name.slot = static_cast<std::uint32_t>(folded_at);
+      if (long_name) add_long_folded(name, text);
+      folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
+      if ((std::size_t{folded} + 2) * 2 > folded_mask_ + 1) grow_folded();
+      break;
+    }
+    if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
+        (!long_name ||
+         same_rest(long_folded_.data() + folded_names_[s.id].at + 16, text + 16, n - 16))) {
+      folded = s.id;
+      break;
+    }
+    folded_at = (folded_at + 1) & folded_mask_;
+  }
+  const auto id = static_cast<std::uint32_t>(spelling_count_++);
+  spellings_[id] = {p, size, folded, static_cast<std::uint32_t>(at)};
+  spelling_slots_[at] = {w.w0, slot_size(n), id};
+  if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
+  return id;
+}
+
 // A spelling whose first probe failed: up to 8 bytes (whose first word w0 is all of it),
 // on from the slot after; longer, apart, with its words taken afresh (the caller keeps no
 // second word for a call that is seldom made).
@@ -329,7 +373,7 @@ std::uint32_t NameTable::intern_further(const char* p, std::size_t n, std::uint6
     const SpellingSlot& s = spelling_slots_[at];
     // The rest of a new spelling's work apart, called last, so that a lookup alone is
     // light.
-    if (s.size == 0) return add_spelling(p, n, {w0, 0}, at);
+    if (s.size == 0) return add_spelling<true>(p, n, {w0, 0}, at);
     if (((s.w0 ^ w0) | (s.size ^ n)) == 0) return s.id;
     at = (at + 1) & slot_mask_;
   }
@@ -344,53 +388,12 @@ std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w,
   const std::uint32_t size = slot_size(n);
   while (true) {
     const SpellingSlot& s = spelling_slots_[at];
-    if (s.size == 0) return add_spelling(p, n, w, at);
+    if (s.size == 0) return add_spelling<false>(p, n, w, at);
     if (((s.w0 ^ w.w0) | (s.size ^ size)) == 0 &&
         std::memcmp(spellings_[s.id].text + 8, p + 8, n - 8) == 0)
       return s.id;
     at = (at + 1) & slot_mask_;
   }
-}
-
-// A new spelling into the free slot at, and its folded name looked up from the words at
-// hand (and past 16 bytes from the bytes), added when new.
-std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at) {
-  const NameWords f{fold_word(w.w0), fold_word(w.w1)};
-  // The folded name's hash taken afresh (the spelling's own where nothing folds): passing
-  // the spelling's along would take an argument more than registers hold.
-  const char* const text = n > 16 ? folded_rest(p, n) : p;  // the folded bytes past 16
-  const std::uint64_t folded_hash = name_hash(f, n, n > 16 ? rest_hash(text + 16, n - 16) : 0);
-  const auto size = static_cast<std::uint32_t>(n);
-  std::size_t folded_at = folded_hash >> folded_shift_;
-  std::uint32_t folded;
-  while (true) {
-    const FoldedSlot& s = folded_slots_[folded_at];
-    if (s.size == 0) {
-      folded = static_cast<std::uint32_t>(folded_count_++);
-      FoldedName& name = folded_names_[folded];
-      std::memcpy(name.head, &f.w0, 8);
-      std::memcpy(name.head + 8, &f.w1, 8);
-      name.size = size;
-      name.at = 0;
-      name.slot = static_cast<std::uint32_t>(folded_at);
-      if (n > 16) add_long_folded(name, text);
-      folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
-      if ((std::size_t{folded} + 2) * 2 > folded_mask_ + 1) grow_folded();
-      break;
-    }
-    if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
-        (n <= 16 ||
-         same_rest(long_folded_.data() + folded_names_[s.id].at + 16, text + 16, n - 16))) {
-      folded = s.id;
-      break;
-    }
-    folded_at = (folded_at + 1) & folded_mask_;
-  }
-  const auto id = static_cast<std::uint32_t>(spelling_count_++);
-  spellings_[id] = {p, size, folded, static_cast<std::uint32_t>(at)};
-  spelling_slots_[at] = {w.w0, slot_size(n), id};
-  if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
-  return id;
 }
 
 std::uint32_t NameTable::intern(std::string_view spelling) {

@@ -147,6 +147,8 @@ class NameTable {
 
   std::uint32_t intern_further(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t hash);
   std::uint32_t intern_long(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
+  // The spelling's length is at most 8 bytes where kShort.
+  template <bool kShort>
   std::uint32_t add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at);
   const char* folded_rest(const char* p, std::size_t n);
   void add_long_folded(FoldedName& name, const char* text);
