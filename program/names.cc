@@ -149,14 +149,14 @@ constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
 // The keywords' folded names and their slots in a folded table of kInitialFoldedSlots, built
 // once: every table starts with them.
 struct NameTable::Keywords {
-  FoldedName names[kKeywordCount];  // by folded number
-  FoldedSlot slots[kKeywordCount];  // the slot of each
+  FoldedName names[kKeywordCount];    // by folded number
+  SpellingSlot slots[kKeywordCount];  // the slot of each
 };
 
 const NameTable::Keywords& NameTable::keywords() {
   static const Keywords built = [] {
     Keywords k{};
-    std::vector<FoldedSlot> table(kInitialFoldedSlots, FoldedSlot{});
+    std::vector<SpellingSlot> table(kInitialFoldedSlots, SpellingSlot{});
     for (std::size_t id = 0; id < kKeywordCount; ++id) {
       const std::string_view text = kKeywordTexts[id];
       const NameWords w = name_words(text.data(), text.size());
@@ -165,7 +165,7 @@ const NameTable::Keywords& NameTable::keywords() {
       name.size = static_cast<std::uint32_t>(text.size());
       std::size_t at = name_hash(w, text.size()) >> kInitialFoldedShift;
       while (table[at].size != 0) at = (at + 1) & (kInitialFoldedSlots - 1);
-      table[at] = {w.w0, w.w1, name.size, static_cast<std::uint32_t>(id)};
+      table[at] = {w.w0, slot_size(name.size), static_cast<std::uint32_t>(id)};
       name.slot = static_cast<std::uint32_t>(at);
       k.slots[id] = table[at];
     }
@@ -181,7 +181,7 @@ struct NameTable::Spare {
   std::vector<Spelling> spellings;           // a table's spellings_
   std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
   std::vector<FoldedName> folded_names;      // its folded_names_
-  std::vector<FoldedSlot> folded_slots;      // its folded_slots_, all free
+  std::vector<SpellingSlot> folded_slots;    // its folded_slots_, all free
   std::vector<char> long_folded;             // its long_folded_, empty
   std::vector<char> scratch;                 // its scratch_
 };
@@ -198,7 +198,7 @@ NameTable::NameTable() {
     swap_memory(spare);
   } else {
     spelling_slots_.assign(kInitialSlots, SpellingSlot{});
-    folded_slots_.assign(kInitialFoldedSlots, FoldedSlot{});
+    folded_slots_.assign(kInitialFoldedSlots, SpellingSlot{});
     spellings_.resize(kInitialSlots / 2);
     folded_names_.resize(kInitialFoldedSlots / 2);
   }
@@ -238,7 +238,7 @@ void NameTable::empty() {
   for (std::size_t id = 0; id < spelling_count_; ++id)
     spelling_slots_[spellings_[id].slot] = SpellingSlot{};
   for (std::size_t id = 0; id < folded_count_; ++id)
-    folded_slots_[folded_names_[id].slot] = FoldedSlot{};
+    folded_slots_[folded_names_[id].slot] = SpellingSlot{};
   spelling_count_ = 0;
   folded_count_ = 0;
   long_folded_.clear();
@@ -296,7 +296,7 @@ void NameTable::grow_folded() {
                std::memcpy(&w.w0, f.head, 8);
                std::memcpy(&w.w1, f.head + 8, 8);
                hash = full_hash(w, long_folded_.data() + f.at, f.size);
-               return FoldedSlot{w.w0, w.w1, f.size, 0};
+               return SpellingSlot{w.w0, slot_size(f.size), 0};
              });
 }
 
@@ -333,7 +333,7 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   std::size_t folded_at = folded_hash >> folded_shift_;
   std::uint32_t folded;
   while (true) {
-    const FoldedSlot& s = folded_slots_[folded_at];
+    const SpellingSlot& s = folded_slots_[folded_at];
     if (s.size == 0) {
       folded = static_cast<std::uint32_t>(folded_count_++);
       FoldedName& name = folded_names_[folded];
@@ -343,13 +343,12 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
       name.at = 0;
       name.slot = static_cast<std::uint32_t>(folded_at);
       if (long_name) add_long_folded(name, text);
-      folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
+      folded_slots_[folded_at] = {f.w0, slot_size(n), folded};
       if ((std::size_t{folded} + 2) * 2 > folded_mask_ + 1) grow_folded();
       break;
     }
-    if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
-        (!long_name ||
-         same_rest(long_folded_.data() + folded_names_[s.id].at + 16, text + 16, n - 16))) {
+    if (((s.w0 ^ f.w0) | (s.size ^ slot_size(n))) == 0 &&
+        (kShort || n <= 8 || same_tail(folded_names_[s.id], f.w1, text, n))) {
       folded = s.id;
       break;
     }
@@ -360,6 +359,16 @@ std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w,
   spelling_slots_[at] = {w.w0, slot_size(n), id};
   if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
+}
+
+// Whether a folded name of n > 8 bytes, the same as name in its first 8, is name: its second
+// word is w1 and its bytes past 16 are at text + 16.
+bool NameTable::same_tail(const FoldedName& name, std::uint64_t w1, const char* text,
+                          std::size_t n) const {
+  std::uint64_t head1;
+  std::memcpy(&head1, name.head + 8, 8);
+  return head1 == w1 &&
+         (n <= 16 || same_rest(long_folded_.data() + name.at + 16, text + 16, n - 16));
 }
 
 // A spelling whose first probe failed: up to 8 bytes (whose first word w0 is all of it),

@@ -104,25 +104,16 @@ class NameTable {
   std::size_t spelling_count() const { return spelling_count_; }
 
  private:
-  // A slot of the spelling table: all of a spelling of up to 8 bytes, four slots to a cache
-  // line. A free slot is all zero: no name is empty.
+  // A slot of the spelling table or of the folded table: all of a name of up to 8 bytes,
+  // four slots to a cache line; a longer name is checked against its record. A free slot is
+  // all zero: no name is empty.
   struct SpellingSlot {
-    std::uint64_t w0;    // the spelling's bytes 0 to 7 (zero beyond its end)
+    std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
     std::uint32_t size;  // its length in bytes, 0 when free; over 8 with kLongSpelling added
     std::uint32_t id;    // its number
   };
-  // A slot of the folded table: enough of the name to tell most lookups without reading its
-  // record. A free slot is all zero. Aligned to 32 bytes, so that no slot straddles two
-  // cache lines and a slot's offset is a shift.
-  struct alignas(32) FoldedSlot {
-    std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
-    std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
-    std::uint32_t size;  // its length in bytes, 0 when free
-    std::uint32_t id;    // its number
-  };
-  // Added to the length in the slot of a spelling over 8 bytes, so that its slot tells no
-  // lookup of the same first 8 bytes and length that it is the same (spellings stay well
-  // under 2 GB).
+  // Added to the length in the slot of a name over 8 bytes, so that its slot tells no lookup
+  // of the same first 8 bytes and length that it is the same (names stay well under 2 GB).
   static constexpr std::uint32_t kLongSpelling = std::uint32_t{1} << 31;
   static std::uint32_t slot_size(std::size_t n) {
     return static_cast<std::uint32_t>(n > 8 ? n | kLongSpelling : n);
@@ -152,6 +143,7 @@ class NameTable {
   std::uint32_t add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at);
   const char* folded_rest(const char* p, std::size_t n);
   void add_long_folded(FoldedName& name, const char* text);
+  bool same_tail(const FoldedName& name, std::uint64_t w1, const char* text, std::size_t n) const;
   void grow_spellings();
   void grow_folded();
   void empty();
@@ -168,7 +160,7 @@ class NameTable {
   unsigned slot_shift_ = 64;                  // 64 - log2 of the spelling slots in use
   std::vector<FoldedName> folded_names_;      // by folded number, up to folded_count_
   std::size_t folded_count_ = 0;              // the folded names
-  std::vector<FoldedSlot> folded_slots_;      // open addressing over the folded names, in use
+  std::vector<SpellingSlot> folded_slots_;    // open addressing over the folded names, in use
                                               // up to folded_mask_
   std::size_t folded_mask_ = 0;               // the folded slots in use - 1
   unsigned folded_shift_ = 64;                // 64 - log2 of the folded slots in use
