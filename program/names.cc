@@ -22,7 +22,7 @@ constexpr const char* kKeywordTexts[kKeywordCount] = {
 
 // The slots a table starts on: the spellings' table, looked up on every name, is kept
 // sparse; the folded names' is looked up only for new spellings.
-constexpr std::size_t kInitialSlots = 2048;
+constexpr std::size_t kInitialSlots = 4096;
 constexpr std::size_t kInitialFoldedSlots = 1024;
 
 // 64 - log2 of a number of slots: a table's slot for a hash is its top bits.
