@@ -2,6 +2,7 @@
 // addressing over a fast hash.
 #include "program/names.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -21,8 +22,15 @@ constexpr const char* kKeywordTexts[kKeywordCount] = {
 
 // The slots a table starts on: the spellings' table, looked up on every name, is kept
 // sparse; the folded names' is looked up only for new spellings.
-constexpr std::size_t kInitialSlots = 2048;
+constexpr std::size_t kInitialSlots = 4096;
 constexpr std::size_t kInitialFoldedSlots = 1024;
+
+// 64 - log2 of a number of slots: a table's slot for a hash is its top bits.
+constexpr unsigned shift_for(std::size_t slots) {
+  return static_cast<unsigned>(64 - std::countr_zero(slots));
+}
+constexpr unsigned kInitialShift = shift_for(kInitialSlots);
+constexpr unsigned kInitialFoldedShift = shift_for(kInitialFoldedSlots);
 
 }  // namespace
 
@@ -148,16 +156,16 @@ struct NameTable::Keywords {
 const NameTable::Keywords& NameTable::keywords() {
   static const Keywords built = [] {
     Keywords k{};
-    std::vector<SpellingSlot> table(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
+    std::vector<SpellingSlot> table(kInitialFoldedSlots, SpellingSlot{});
     for (std::size_t id = 0; id < kKeywordCount; ++id) {
       const std::string_view text = kKeywordTexts[id];
       const NameWords w = name_words(text.data(), text.size());
       FoldedName& name = k.names[id];
       std::memcpy(name.head, text.data(), text.size());
       name.size = static_cast<std::uint32_t>(text.size());
-      std::size_t at = name_hash(w, text.size()) & (kInitialFoldedSlots - 1);
+      std::size_t at = name_hash(w, text.size()) >> kInitialFoldedShift;
       while (table[at].size != 0) at = (at + 1) & (kInitialFoldedSlots - 1);
-      table[at] = {w.w0, w.w1, name.size, static_cast<std::uint32_t>(id)};
+      table[at] = {w.w0, slot_size(name.size), static_cast<std::uint32_t>(id)};
       name.slot = static_cast<std::uint32_t>(at);
       k.slots[id] = table[at];
     }
@@ -170,9 +178,9 @@ const NameTable::Keywords& NameTable::keywords() {
 // free.
 struct NameTable::Spare {
   bool held = false;                         // the members below are ready for a table
-  std::vector<Spelling> spellings;           // a table's spellings_, empty
+  std::vector<Spelling> spellings;           // a table's spellings_
   std::vector<SpellingSlot> spelling_slots;  // its spelling_slots_, all free
-  std::vector<FoldedName> folded_names;      // its folded_names_, empty
+  std::vector<FoldedName> folded_names;      // its folded_names_
   std::vector<SpellingSlot> folded_slots;    // its folded_slots_, all free
   std::vector<char> long_folded;             // its long_folded_, empty
   std::vector<char> scratch;                 // its scratch_
@@ -189,14 +197,19 @@ NameTable::NameTable() {
     spare.held = false;
     swap_memory(spare);
   } else {
-    spelling_slots_.assign(kInitialSlots, SpellingSlot{0, 0, 0, 0});
-    folded_slots_.assign(kInitialFoldedSlots, SpellingSlot{0, 0, 0, 0});
+    spelling_slots_.assign(kInitialSlots, SpellingSlot{});
+    folded_slots_.assign(kInitialFoldedSlots, SpellingSlot{});
+    spellings_.resize(kInitialSlots / 2);
+    folded_names_.resize(kInitialFoldedSlots / 2);
   }
   // Every slot is free: the table starts on the first slots of each, with the keywords in.
   slot_mask_ = kInitialSlots - 1;
+  slot_shift_ = kInitialShift;
   folded_mask_ = kInitialFoldedSlots - 1;
+  folded_shift_ = kInitialFoldedShift;
   const Keywords& k = keywords();
-  folded_names_.assign(std::begin(k.names), std::end(k.names));
+  std::copy(std::begin(k.names), std::end(k.names), folded_names_.begin());
+  folded_count_ = kKeywordCount;
   for (std::size_t id = 0; id < kKeywordCount; ++id) folded_slots_[k.names[id].slot] = k.slots[id];
 }
 
@@ -222,10 +235,12 @@ void NameTable::swap_memory(Spare& spare) {
 
 // No names and every slot free, the memory kept: each name's record tells its slot.
 void NameTable::empty() {
-  for (const Spelling& s : spellings_) spelling_slots_[s.slot] = SpellingSlot{0, 0, 0, 0};
-  for (const FoldedName& f : folded_names_) folded_slots_[f.slot] = SpellingSlot{0, 0, 0, 0};
-  spellings_.clear();
-  folded_names_.clear();
+  for (std::size_t id = 0; id < spelling_count_; ++id)
+    spelling_slots_[spellings_[id].slot] = SpellingSlot{};
+  for (std::size_t id = 0; id < folded_count_; ++id)
+    folded_slots_[folded_names_[id].slot] = SpellingSlot{};
+  spelling_count_ = 0;
+  folded_count_ = 0;
   long_folded_.clear();
 }
 
@@ -237,22 +252,26 @@ std::string_view NameTable::folded_text(std::uint32_t folded) const {
 
 namespace {
 
-// Doubles the slots in use of an open-addressing table over records, each of which knows its
-// slot, taking more memory only where the table has not enough, and puts every record in
-// again; slot_of(record) gives the slot a record takes, but for its number.
+// Doubles the slots in use of an open-addressing table over the first count records, each
+// of which knows its slot, taking more memory only where the table has not enough, and puts
+// every record in again; slot_of(record) gives the slot a record takes, but for its number.
+// The records have room for half as many as the slot memory: a table is kept no more than
+// half full, so a new record needs no check for room.
 template <typename Slot, typename Record, typename SlotOf>
-void grow_slots(std::vector<Slot>& slots, std::size_t& mask, std::vector<Record>& records,
-                SlotOf slot_of) {
+void grow_slots(std::vector<Slot>& slots, std::size_t& mask, unsigned& shift,
+                std::vector<Record>& records, std::size_t count, SlotOf slot_of) {
   const std::size_t size = (mask + 1) * 2;
-  for (const Record& r : records) slots[r.slot] = Slot{0, 0, 0, 0};
-  if (slots.size() < size) slots.resize(size, Slot{0, 0, 0, 0});
+  for (std::size_t id = 0; id < count; ++id) slots[records[id].slot] = Slot{};
+  if (slots.size() < size) slots.resize(size, Slot{});
+  if (records.size() < size / 2) records.resize(size / 2);
   mask = size - 1;
-  for (std::size_t id = 0; id < records.size(); ++id) {
+  shift = shift_for(size);
+  for (std::size_t id = 0; id < count; ++id) {
     Record& r = records[id];
     std::uint64_t hash = 0;
     Slot slot = slot_of(r, hash);
     slot.id = static_cast<std::uint32_t>(id);
-    std::size_t at = hash & mask;
+    std::size_t at = hash >> shift;
     while (slots[at].size != 0) at = (at + 1) & mask;
     slots[at] = slot;
     r.slot = static_cast<std::uint32_t>(at);
@@ -262,21 +281,22 @@ void grow_slots(std::vector<Slot>& slots, std::size_t& mask, std::vector<Record>
 }  // namespace
 
 void NameTable::grow_spellings() {
-  grow_slots(spelling_slots_, slot_mask_, spellings_, [](const Spelling& s, std::uint64_t& hash) {
-    const NameWords w = name_words(s.text, s.size);
-    hash = full_hash(w, s.text, s.size);
-    return SpellingSlot{w.w0, w.w1, slot_size(s.size), 0};
-  });
+  grow_slots(spelling_slots_, slot_mask_, slot_shift_, spellings_, spelling_count_,
+             [](const Spelling& s, std::uint64_t& hash) {
+               const NameWords w = name_words(s.text, s.size);
+               hash = full_hash(w, s.text, s.size);
+               return SpellingSlot{w.w0, slot_size(s.size), 0};
+             });
 }
 
 void NameTable::grow_folded() {
-  grow_slots(folded_slots_, folded_mask_, folded_names_,
+  grow_slots(folded_slots_, folded_mask_, folded_shift_, folded_names_, folded_count_,
              [this](const FoldedName& f, std::uint64_t& hash) {
                NameWords w;
                std::memcpy(&w.w0, f.head, 8);
                std::memcpy(&w.w1, f.head + 8, 8);
                hash = full_hash(w, long_folded_.data() + f.at, f.size);
-               return SpellingSlot{w.w0, w.w1, f.size, 0};
+               return SpellingSlot{w.w0, slot_size(f.size), 0};
              });
 }
 
@@ -298,75 +318,91 @@ void NameTable::add_long_folded(FoldedName& name, const char* text) {
   long_folded_.insert(long_folded_.end(), text + 16, text + name.size);
 }
 
-// A spelling whose first probe failed: up to 16 bytes, on from the slot after; longer,
-// apart.
-std::uint32_t NameTable::intern_further(const char* p, std::size_t n, NameWords w,
-                                        std::uint64_t hash) {
-  if (n > 16) return intern_long(p, n, w);
-  std::size_t at = hash & slot_mask_;
-  while (true) {
-    const SpellingSlot& s = spelling_slots_[at];
-    // The rest of a new spelling's work apart, called last, so that a lookup alone is
-    // light.
-    if (s.size == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ n)) == 0) return s.id;
-    at = (at + 1) & slot_mask_;
-  }
-}
-
-// A spelling over 16 bytes, whose slot is found from the hash of all its bytes.
-std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w) {
-  std::size_t at = name_hash(w, n, rest_hash(p + 16, n - 16)) & slot_mask_;
-  const std::uint32_t size = slot_size(n);
-  while (true) {
-    const SpellingSlot& s = spelling_slots_[at];
-    if (s.size == 0) return add_spelling(p, n, w, at);
-    if (((s.w0 ^ w.w0) | (s.w1 ^ w.w1) | (s.size ^ size)) == 0 &&
-        same_rest(spellings_[s.id].text + 16, p + 16, n - 16))
-      return s.id;
-    at = (at + 1) & slot_mask_;
-  }
-}
-
 // A new spelling into the free slot at, and its folded name looked up from the words at
-// hand (and past 16 bytes from the bytes), added when new.
+// hand (and past 16 bytes from the bytes), added when new. Most spellings are short, at
+// most 8 bytes: their own copy leaves out the work on the second word and the rest.
+template <bool kShort>
 std::uint32_t NameTable::add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at) {
-  const NameWords f{fold_word(w.w0), fold_word(w.w1)};
+  const bool long_name = !kShort && n > 16;  // over 16 bytes
+  const NameWords f{fold_word(w.w0), kShort ? 0 : fold_word(w.w1)};
   // The folded name's hash taken afresh (the spelling's own where nothing folds): passing
   // the spelling's along would take an argument more than registers hold.
-  const char* const text = n > 16 ? folded_rest(p, n) : p;  // the folded bytes past 16
-  const std::uint64_t folded_hash = name_hash(f, n, n > 16 ? rest_hash(text + 16, n - 16) : 0);
+  const char* const text = long_name ? folded_rest(p, n) : p;  // the folded bytes past 16
+  const std::uint64_t folded_hash = name_hash(f, n, long_name ? rest_hash(text + 16, n - 16) : 0);
   const auto size = static_cast<std::uint32_t>(n);
-  std::size_t folded_at = folded_hash & folded_mask_;
+  std::size_t folded_at = folded_hash >> folded_shift_;
   std::uint32_t folded;
   while (true) {
     const SpellingSlot& s = folded_slots_[folded_at];
     if (s.size == 0) {
-      folded = static_cast<std::uint32_t>(folded_names_.size());
-      FoldedName& name = folded_names_.emplace_back();
+      folded = static_cast<std::uint32_t>(folded_count_++);
+      FoldedName& name = folded_names_[folded];
       std::memcpy(name.head, &f.w0, 8);
       std::memcpy(name.head + 8, &f.w1, 8);
       name.size = size;
       name.at = 0;
       name.slot = static_cast<std::uint32_t>(folded_at);
-      if (n > 16) add_long_folded(name, text);
-      folded_slots_[folded_at] = {f.w0, f.w1, size, folded};
+      if (long_name) add_long_folded(name, text);
+      folded_slots_[folded_at] = {f.w0, slot_size(n), folded};
       if ((std::size_t{folded} + 2) * 2 > folded_mask_ + 1) grow_folded();
       break;
     }
-    if (((s.w0 ^ f.w0) | (s.w1 ^ f.w1) | (s.size ^ n)) == 0 &&
-        (n <= 16 ||
-         same_rest(long_folded_.data() + folded_names_[s.id].at + 16, text + 16, n - 16))) {
+    if (((s.w0 ^ f.w0) | (s.size ^ slot_size(n))) == 0 &&
+        (kShort || n <= 8 || same_tail(folded_names_[s.id], f.w1, text, n))) {
       folded = s.id;
       break;
     }
     folded_at = (folded_at + 1) & folded_mask_;
   }
-  const auto id = static_cast<std::uint32_t>(spellings_.size());
-  spellings_.push_back({p, size, folded, static_cast<std::uint32_t>(at)});
-  spelling_slots_[at] = {w.w0, w.w1, slot_size(n), id};
+  const auto id = static_cast<std::uint32_t>(spelling_count_++);
+  spellings_[id] = {p, size, folded, static_cast<std::uint32_t>(at)};
+  spelling_slots_[at] = {w.w0, slot_size(n), id};
   if ((std::size_t{id} + 2) * 2 > slot_mask_ + 1) grow_spellings();
   return id;
+}
+
+// Whether a folded name of n > 8 bytes, the same as name in its first 8, is name: its second
+// word is w1 and its bytes past 16 are at text + 16.
+bool NameTable::same_tail(const FoldedName& name, std::uint64_t w1, const char* text,
+                          std::size_t n) const {
+  std::uint64_t head1;
+  std::memcpy(&head1, name.head + 8, 8);
+  return head1 == w1 &&
+         (n <= 16 || same_rest(long_folded_.data() + name.at + 16, text + 16, n - 16));
+}
+
+// A spelling whose first probe failed: up to 8 bytes (whose first word w0 is all of it),
+// on from the slot after; longer, apart, with its words taken afresh (the caller keeps no
+// second word for a call that is seldom made).
+std::uint32_t NameTable::intern_further(const char* p, std::size_t n, std::uint64_t w0,
+                                        std::uint64_t hash) {
+  if (n > 8) return intern_long(p, n, name_words(p, n), hash);
+  std::size_t at = hash >> slot_shift_;
+  while (true) {
+    const SpellingSlot& s = spelling_slots_[at];
+    // The rest of a new spelling's work apart, called last, so that a lookup alone is
+    // light.
+    if (s.size == 0) return add_spelling<true>(p, n, {w0, 0}, at);
+    if (((s.w0 ^ w0) | (s.size ^ n)) == 0) return s.id;
+    at = (at + 1) & slot_mask_;
+  }
+}
+
+// A spelling over 8 bytes, whose slot is found from the hash of all its bytes (hash, up to
+// 16 bytes), checked past its first 8 bytes against the spelling's own.
+std::uint32_t NameTable::intern_long(const char* p, std::size_t n, NameWords w,
+                                     std::uint64_t hash) {
+  if (n > 16) hash = name_hash(w, n, rest_hash(p + 16, n - 16));
+  std::size_t at = hash >> slot_shift_;
+  const std::uint32_t size = slot_size(n);
+  while (true) {
+    const SpellingSlot& s = spelling_slots_[at];
+    if (s.size == 0) return add_spelling<false>(p, n, w, at);
+    if (((s.w0 ^ w.w0) | (s.size ^ size)) == 0 &&
+        std::memcmp(spellings_[s.id].text + 8, p + 8, n - 8) == 0)
+      return s.id;
+    at = (at + 1) & slot_mask_;
+  }
 }
 
 std::uint32_t NameTable::intern(std::string_view spelling) {

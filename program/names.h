@@ -63,10 +63,10 @@ NameWords name_words(const char* p, std::size_t n);
 // The hash of a name with these words and length; longer names than 16 bytes mix in the
 // hash of the bytes after the first 16 as rest.
 inline std::uint64_t name_hash(NameWords w, std::size_t n, std::uint64_t rest = 0) {
-  // One multiplication on the path from the first word to the slot: its upper half, which
-  // depends on every bit, rotated down to where the slot index is taken.
-  const std::uint64_t x = w.w0 + (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull + n;
-  return std::rotl(x * 0x9E3779B97F4A7C15ull, 32);
+  // The two words multiplied side by side, so that one multiplication stands between the
+  // words and the slot; a table takes its slot from the top bits, which depend on every bit
+  // of both.
+  return (w.w0 + n) * 0x9E3779B97F4A7C15ull ^ (w.w1 ^ rest) * 0xC4CEB9FE1A85EC53ull;
 }
 
 // Spellings (exact bytes) and folded names of one source. Spellings are views into the
@@ -86,13 +86,13 @@ class NameTable {
   // has at hand.
   std::uint32_t intern_words(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t w1) {
     const std::uint64_t hash = name_hash({w0, w1}, n);
-    const std::size_t at = hash & slot_mask_;
+    const std::size_t at = hash >> slot_shift_;
     const SpellingSlot& s = spelling_slots_[at];
-    // Up to 16 bytes, the words and the length tell the whole spelling; a free slot has
-    // length 0, and a longer spelling's slot a length no spelling has. Anything else is
-    // looked for further on.
-    if (((s.w0 ^ w0) | (s.w1 ^ w1) | (s.size ^ n)) == 0) return s.id;
-    return intern_further(p, n, {w0, w1}, hash);
+    // Up to 8 bytes (nearly every name), the first word and the length tell the whole
+    // spelling; a free slot has length 0, and a longer spelling's slot a length no spelling
+    // has. Anything else is looked for further on.
+    if (((s.w0 ^ w0) | (s.size ^ n)) == 0) return s.id;
+    return intern_further(p, n, w0, hash);
   }
   std::uint32_t folded_of(std::uint32_t spelling) const { return spellings_[spelling].folded; }
   std::string_view spelling(std::uint32_t id) const {
@@ -100,25 +100,23 @@ class NameTable {
     return std::string_view(s.text, s.size);
   }
   std::string_view folded_text(std::uint32_t folded) const;
-  std::size_t folded_count() const { return folded_names_.size(); }
-  std::size_t spelling_count() const { return spellings_.size(); }
+  std::size_t folded_count() const { return folded_count_; }
+  std::size_t spelling_count() const { return spelling_count_; }
 
  private:
-  // A slot of the spelling table or of the folded table: enough of the name to tell most
-  // lookups without reading its record. A free slot is all zero: no name is empty.
+  // A slot of the spelling table or of the folded table: all of a name of up to 8 bytes,
+  // four slots to a cache line; a longer name is checked against its record. A free slot is
+  // all zero: no name is empty.
   struct SpellingSlot {
     std::uint64_t w0;    // the name's bytes 0 to 7 (zero beyond its end)
-    std::uint64_t w1;    // its bytes 8 to 15 (zero beyond its end)
-    std::uint32_t size;  // its length in bytes, 0 when free; in the spellings' table, over
-                         // 16 with kLongSpelling added
+    std::uint32_t size;  // its length in bytes, 0 when free; over 8 with kLongSpelling added
     std::uint32_t id;    // its number
   };
-  // Added to the length in the slot of a spelling over 16 bytes, so that its slot tells no
-  // lookup of the same first 16 bytes and length that it is the same (spellings stay well
-  // under 2 GB).
+  // Added to the length in the slot of a name over 8 bytes, so that its slot tells no lookup
+  // of the same first 8 bytes and length that it is the same (names stay well under 2 GB).
   static constexpr std::uint32_t kLongSpelling = std::uint32_t{1} << 31;
   static std::uint32_t slot_size(std::size_t n) {
-    return static_cast<std::uint32_t>(n > 16 ? n | kLongSpelling : n);
+    return static_cast<std::uint32_t>(n > 8 ? n | kLongSpelling : n);
   }
   // A spelling by its number.
   struct Spelling {
@@ -138,11 +136,14 @@ class NameTable {
   struct Keywords;
   static const Keywords& keywords();
 
-  std::uint32_t intern_further(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
-  std::uint32_t intern_long(const char* p, std::size_t n, NameWords w);
+  std::uint32_t intern_further(const char* p, std::size_t n, std::uint64_t w0, std::uint64_t hash);
+  std::uint32_t intern_long(const char* p, std::size_t n, NameWords w, std::uint64_t hash);
+  // The spelling's length is at most 8 bytes where kShort.
+  template <bool kShort>
   std::uint32_t add_spelling(const char* p, std::size_t n, NameWords w, std::size_t at);
   const char* folded_rest(const char* p, std::size_t n);
   void add_long_folded(FoldedName& name, const char* text);
+  bool same_tail(const FoldedName& name, std::uint64_t w1, const char* text, std::size_t n) const;
   void grow_spellings();
   void grow_folded();
   void empty();
@@ -151,14 +152,18 @@ class NameTable {
   // Trades this table's memory for the spare's, both ways alike.
   void swap_memory(Spare& spare);
 
-  std::vector<Spelling> spellings_;           // by spelling number
+  std::vector<Spelling> spellings_;           // by spelling number, up to spelling_count_
+  std::size_t spelling_count_ = 0;            // the spellings
   std::vector<SpellingSlot> spelling_slots_;  // open addressing over the spellings, in use up
                                               // to slot_mask_
   std::size_t slot_mask_ = 0;                 // the spelling slots in use - 1
-  std::vector<FoldedName> folded_names_;      // by folded number
+  unsigned slot_shift_ = 64;                  // 64 - log2 of the spelling slots in use
+  std::vector<FoldedName> folded_names_;      // by folded number, up to folded_count_
+  std::size_t folded_count_ = 0;              // the folded names
   std::vector<SpellingSlot> folded_slots_;    // open addressing over the folded names, in use
                                               // up to folded_mask_
   std::size_t folded_mask_ = 0;               // the folded slots in use - 1
+  unsigned folded_shift_ = 64;                // 64 - log2 of the folded slots in use
   std::vector<char> long_folded_;             // the folded names over 16 bytes, one after another
   std::vector<char> scratch_;                 // a spelling over 16 bytes being folded
 };

@@ -102,17 +102,20 @@ TEST(NameTable, NamesApartInOneByteAtEveryPlaceAndLength) {
   }
 }
 
-// Names over sixteen bytes with the same first sixteen and the same length all start their
-// lookup at one slot; whichever of them stands there must not be taken for the others.
+// A spelling slot holds a name's first eight bytes and its length; names longer than that
+// with the same first eight bytes (or, over sixteen, the same first sixteen, which start
+// their lookup at one slot) and the same length must not be taken for one another.
 TEST(NameTable, LongNamesOfOneHeadAndLength) {
-  NameTable names;
-  std::vector<std::string> texts;  // kept alive: the table holds views of them
-  for (int i = 0; i < 4000; ++i) {
-    std::string digits = std::to_string(i);
-    texts.push_back("common_prefix_of_" + std::string(4 - digits.size(), '0') + digits);
+  for (const char* head : {"shared_h", "common_prefix_of_"}) {
+    NameTable names;
+    std::vector<std::string> texts;  // kept alive: the table holds views of them
+    for (int i = 0; i < 4000; ++i) {
+      std::string digits = std::to_string(i);
+      texts.push_back(head + std::string(4 - digits.size(), '0') + digits);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(names.intern(texts[i]), i) << texts[i];
+    for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(names.intern(texts[i]), i) << texts[i];
   }
-  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(names.intern(texts[i]), i) << texts[i];
-  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(names.intern(texts[i]), i) << texts[i];
 }
 
 TEST(NameTable, KeywordsAtTheirNumbersAndManyNamesAfterGrowth) {
