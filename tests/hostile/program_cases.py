@@ -227,7 +227,10 @@ def with_too_little_memory(zk, big, jobs_list):
     """Runs big and three small sources under MEMORY with each -j of jobs_list, the view
     written with -o: big (read first) is left out with a warning, the rest make the view,
     status 2."""
-    if zk.run(["--version"], memory=MEMORY).returncode != 0:
+    probe = subprocess.run([zk.path, "--version"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=TIMEOUT, preexec_fn=harness.child_setup(memory=MEMORY))
+    if probe.returncode != 0:
         raise Skip("zekra does not start in %d MiB of address space (a sanitizer build)"
                    % (MEMORY >> 20))
     want_names, want_calls = small_sources(zk)
