@@ -3,6 +3,7 @@
 // sources in source order, before the view is written.
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,14 @@ int program_main(int argc, char** argv) {
       status = kTrouble;
       break;
     case ProgramCommand::kRun:
-      status = run_program_form(options, console, err, out_failed);
+      try {
+        status = run_program_form(options, console, err, out_failed);
+      } catch (const std::bad_alloc&) {
+        // A program too large for the memory there is: no view, and an -o file's temporary
+        // file is gone with the run's other memory.
+        say(err, "not enough memory to make the view");
+        status = kTrouble;
+      }
       break;
   }
   if (!console.flush() || out_failed) {

@@ -4,6 +4,8 @@
 #include "driver/program_sources.h"
 
 #include <atomic>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -60,8 +62,15 @@ void Workers::serve(std::size_t worker) {
     seen = phase_;
     const std::function<void(std::size_t)>& work = *work_;
     lock.unlock();
-    work(worker);
+    // What the work throws (running out of memory, say) goes to the caller of each.
+    std::exception_ptr failure;
+    try {
+      work(worker);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
+    if (failure && !failure_) failure_ = failure;
     if (--running_ == 0) done_.notify_one();
   }
 }
@@ -80,6 +89,7 @@ void Workers::each(const std::function<void(std::size_t worker)>& work) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return running_ == 0; });
     work_ = nullptr;
+    return std::exchange(failure_, nullptr);
   };
   try {
     work(0);
@@ -87,7 +97,7 @@ void Workers::each(const std::function<void(std::size_t worker)>& work) {
     wait_for_all();
     throw;
   }
-  wait_for_all();
+  if (const std::exception_ptr failure = wait_for_all()) std::rethrow_exception(failure);
 }
 
 void Workers::share(std::size_t count,
@@ -115,13 +125,24 @@ SourceResults read_sources(const SourceList& list, const program::MarginsSetting
     SourceResult& r = read.results[i];
     r.reader = worker;
     const bool learn_id = list.ids_unknown && list.id_unknown[i];
-    r.read = read_whole_file(paths[i], buffer, r.reason, learn_id ? &r.id : nullptr);
-    // A file that could not be opened still has an id, unless it is gone.
-    if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
-    // The bytes are not needed after: the analysis may copy the lines' text over them.
-    if (r.read)
-      read.analyses[i] = program::read_source(buffer.data(), buffer.bytes().size(),
-                                              buffer.capacity(), margins, r.diagnostics);
+    try {
+      r.read = read_whole_file(paths[i], buffer, r.reason, learn_id ? &r.id : nullptr);
+      // A file that could not be opened still has an id, unless it is gone.
+      if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
+      // The bytes are not needed after: the analysis may copy the lines' text over them.
+      if (r.read)
+        read.analyses[i] = program::read_source(buffer.data(), buffer.bytes().size(),
+                                                buffer.capacity(), margins, r.diagnostics);
+    } catch (const std::bad_alloc&) {
+      // A source too large for the memory there is is left out, as one that cannot be read
+      // is; the run goes on with the others.
+      read.analyses[i] = {};
+      r.diagnostics.clear();
+      r.read = false;
+      r.reason = "not enough memory to read it";
+      buffer.release();
+      if (learn_id && !r.has_id) r.has_id = file_id_of(paths[i], r.id);
+    }
     // A large source should not keep its memory while the rest are read.
     if (buffer.capacity() > (std::size_t{1} << 24)) buffer.release();
   });

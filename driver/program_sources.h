@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,7 +48,8 @@ class Workers {
   // fewer when the system gives no more threads. Called before the first phase.
   void start(std::size_t wanted);
   std::size_t count() const { return threads_.size() + 1; }
-  // Runs work(worker) once on every worker; returns when all have done it.
+  // Runs work(worker) once on every worker; returns when all have done it. What work throws
+  // on any worker is thrown here then (the first, when several throw).
   void each(const std::function<void(std::size_t worker)>& work);
   // Runs task(i, worker) for every i below count, each i on the first worker free for it.
   void share(std::size_t count, const std::function<void(std::size_t i, std::size_t worker)>& task);
@@ -63,6 +65,7 @@ class Workers {
   std::size_t phase_ = 0;                                   // phases begun so far
   std::size_t running_ = 0;                                 // threads still in the phase
   bool stop_ = false;                                       // the threads are to end
+  std::exception_ptr failure_;                              // what a thread's work threw
   std::vector<std::thread> threads_;                        // workers 1 and up
   std::thread starter_;                                     // starts threads in the background
 };

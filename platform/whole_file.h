@@ -78,6 +78,7 @@ inline bool read_reached_end(std::uint64_t size_at_open, std::size_t asked, std:
 // Replaces the buffer's bytes with the whole content of the regular file at path. False, with
 // the system's reason (or "not a regular file") in reason, when it cannot be read. With id,
 // the identity of the regular file opened goes there (it is left alone when none was opened).
+// A file larger than the memory there is throws std::bad_alloc, the file closed.
 bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& reason,
                      FileId* id = nullptr);
 

@@ -34,27 +34,34 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
   if (id) *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   // A regular file is read without blocking as well (see read_some).
   const auto size = static_cast<std::size_t>(st.st_size);
-  // One byte more than the size, so that a file that grew is still read to its end.
-  buffer.make_room(size + 1);
-  char* data = buffer.data();
-  std::size_t cap = buffer.capacity();
+  // Taking the room may fail for a file larger than the memory there is: the descriptor is
+  // closed on the way out.
   std::size_t len = 0;
-  for (;;) {
-    if (len == cap) {
-      buffer.grow(len);
-      data = buffer.data();
-      cap = buffer.capacity();
+  try {
+    // One byte more than the size, so that a file that grew is still read to its end.
+    buffer.make_room(size + 1);
+    char* data = buffer.data();
+    std::size_t cap = buffer.capacity();
+    for (;;) {
+      if (len == cap) {
+        buffer.grow(len);
+        data = buffer.data();
+        cap = buffer.capacity();
+      }
+      const std::size_t asked = cap - len;
+      const long n = file_calls::read_some(fd, data + len, asked);
+      if (n < 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return false;
+      }
+      if (n == 0) break;
+      len += static_cast<std::size_t>(n);
+      if (read_reached_end(size, asked, static_cast<std::size_t>(n), len)) break;
     }
-    const std::size_t asked = cap - len;
-    const long n = file_calls::read_some(fd, data + len, asked);
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    len += static_cast<std::size_t>(n);
-    if (read_reached_end(size, asked, static_cast<std::size_t>(n), len)) break;
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ::close(fd);
   buffer.set_size(len);

@@ -29,28 +29,35 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
   LARGE_INTEGER size_at_open;
   const bool size_known = GetFileSizeEx(h, &size_at_open) != 0;
   const std::size_t size = size_known ? static_cast<std::size_t>(size_at_open.QuadPart) : 0;
-  // One byte more than the size, so that a file that grew is still read to its end.
-  buffer.make_room(size_known ? size + 1 : std::size_t{1} << 16);
-  char* data = buffer.data();
-  std::size_t cap = buffer.capacity();
+  // Taking the room may fail for a file larger than the memory there is: the handle is
+  // closed on the way out.
   std::size_t len = 0;
-  for (;;) {
-    if (len == cap) {
-      buffer.grow(len);
-      data = buffer.data();
-      cap = buffer.capacity();
+  try {
+    // One byte more than the size, so that a file that grew is still read to its end.
+    buffer.make_room(size_known ? size + 1 : std::size_t{1} << 16);
+    char* data = buffer.data();
+    std::size_t cap = buffer.capacity();
+    for (;;) {
+      if (len == cap) {
+        buffer.grow(len);
+        data = buffer.data();
+        cap = buffer.capacity();
+      }
+      const std::size_t want = cap - len;
+      const DWORD asked = want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want);
+      DWORD got = 0;
+      if (!ReadFile(h, data + len, asked, &got, nullptr)) {
+        reason = system_reason(GetLastError());
+        CloseHandle(h);
+        return false;
+      }
+      if (got == 0) break;
+      len += got;
+      if (size_known && read_reached_end(size, asked, got, len)) break;
     }
-    const std::size_t want = cap - len;
-    const DWORD asked = want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want);
-    DWORD got = 0;
-    if (!ReadFile(h, data + len, asked, &got, nullptr)) {
-      reason = system_reason(GetLastError());
-      CloseHandle(h);
-      return false;
-    }
-    if (got == 0) break;
-    len += got;
-    if (size_known && read_reached_end(size, asked, got, len)) break;
+  } catch (...) {
+    CloseHandle(h);
+    throw;
   }
   CloseHandle(h);
   buffer.set_size(len);

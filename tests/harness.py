@@ -16,10 +16,11 @@ NEW_FILE_MODE = 0o666 & ~UMASK  # the mode of a file a run creates
 TEMP_PREFIX = ".zekra-"  # the name of a temporary report or view file begins so
 
 
-def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None):
+def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None, memory=None):
     """The set-up of the zekra process between fork and exec: the umask, the signals the
-    program looks at in their default state (SIGPIPE ignored on request), the descriptor
-    and file-size limits (SIGXFSZ ignored with the latter), and the user to run as."""
+    program looks at in their default state (SIGPIPE ignored on request), the descriptor,
+    file-size and address-space (memory) limits (SIGXFSZ ignored with the file size), and
+    the user to run as."""
     def setup():
         os.umask(UMASK)
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
@@ -31,6 +32,8 @@ def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None):
         if fsize is not None:
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
+        if memory is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
         if user is not None:
             os.setgroups([])
             os.setgid(user.pw_gid)
