@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,12 @@ class FileBuffer {
     *this = std::move(bigger);
   }
   char* data() { return data_; }
+  // Where the bytes after the first n go (room for at least one), the room doubled, the first
+  // n bytes kept, when n fills it.
+  std::span<char> room_after(std::size_t n) {
+    if (n == capacity_) grow(n);
+    return {data_ + n, capacity_ - n};
+  }
   void set_size(std::size_t n) { size_ = n; }
   // Gives the memory back.
   void release() {

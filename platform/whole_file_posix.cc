@@ -40,16 +40,10 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
   try {
     // One byte more than the size, so that a file that grew is still read to its end.
     buffer.make_room(size + 1);
-    char* data = buffer.data();
-    std::size_t cap = buffer.capacity();
     for (;;) {
-      if (len == cap) {
-        buffer.grow(len);
-        data = buffer.data();
-        cap = buffer.capacity();
-      }
-      const std::size_t asked = cap - len;
-      const long n = file_calls::read_some(fd, data + len, asked);
+      const std::span<char> room = buffer.room_after(len);
+      const std::size_t asked = room.size();
+      const long n = file_calls::read_some(fd, room.data(), asked);
       if (n < 0) {
         reason = std::strerror(errno);
         ::close(fd);

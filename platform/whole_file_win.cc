@@ -35,18 +35,11 @@ bool read_whole_file(std::string_view path, FileBuffer& buffer, std::string& rea
   try {
     // One byte more than the size, so that a file that grew is still read to its end.
     buffer.make_room(size_known ? size + 1 : std::size_t{1} << 16);
-    char* data = buffer.data();
-    std::size_t cap = buffer.capacity();
     for (;;) {
-      if (len == cap) {
-        buffer.grow(len);
-        data = buffer.data();
-        cap = buffer.capacity();
-      }
-      const std::size_t want = cap - len;
-      const DWORD asked = want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want);
+      const std::span<char> room = buffer.room_after(len);
+      const DWORD asked = room.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room.size());
       DWORD got = 0;
-      if (!ReadFile(h, data + len, asked, &got, nullptr)) {
+      if (!ReadFile(h, room.data(), asked, &got, nullptr)) {
         reason = system_reason(GetLastError());
         CloseHandle(h);
         return false;
