@@ -232,8 +232,8 @@ int program_main(int argc, char** argv) {
       try {
         status = run_program_form(options, console, err, out_failed);
       } catch (const std::bad_alloc&) {
-        // A program too large for the memory there is: no view, and an -o file's temporary
-        // file is gone with the run's other memory.
+        // A program too large for the memory there is: no view; an -o file's temporary file
+        // was removed as the run unwound.
         say(err, "not enough memory to make the view");
         status = kTrouble;
       }

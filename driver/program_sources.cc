@@ -127,8 +127,6 @@ SourceResults read_sources(const SourceList& list, const program::MarginsSetting
     const bool learn_id = list.ids_unknown && list.id_unknown[i];
     try {
       r.read = read_whole_file(paths[i], buffer, r.reason, learn_id ? &r.id : nullptr);
-      // A file that could not be opened still has an id, unless it is gone.
-      if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
       // The bytes are not needed after: the analysis may copy the lines' text over them.
       if (r.read)
         read.analyses[i] = program::read_source(buffer.data(), buffer.bytes().size(),
@@ -141,8 +139,9 @@ SourceResults read_sources(const SourceList& list, const program::MarginsSetting
       r.read = false;
       r.reason = "not enough memory to read it";
       buffer.release();
-      if (learn_id && !r.has_id) r.has_id = file_id_of(paths[i], r.id);
     }
+    // A file that could not be read still has an id, unless it is gone.
+    if (learn_id) r.has_id = r.read || file_id_of(paths[i], r.id);
     // A large source should not keep its memory while the rest are read.
     if (buffer.capacity() > (std::size_t{1} << 24)) buffer.release();
   });
