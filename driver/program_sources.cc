@@ -3,6 +3,7 @@
 // another.
 #include "driver/program_sources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -10,14 +11,26 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/address_space.h"
 #include "platform/whole_file.h"
 
 namespace zekra {
 
+int jobs_within(std::uint64_t wanted, std::optional<std::uint64_t> limit) {
+  // Each worker beyond the first sets aside far more address space than it uses: its
+  // thread's stack (8 MB on most systems) and the C library's own part of the heap for the
+  // thread (64 MB, mapped at twice that while it is made). Under a limit, the workers take
+  // at most half of it, so that what the sources need still fits.
+  constexpr std::uint64_t kRoomPerWorker = std::uint64_t{96} << 20;
+  std::uint64_t n = std::max<std::uint64_t>(wanted, 1);
+  if (limit) n = std::min(n, 1 + *limit / 2 / kRoomPerWorker);
+  return static_cast<int>(n);
+}
+
 int job_count(int jobs) {
-  if (jobs > 0) return jobs;
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
+  const std::uint64_t wanted =
+      jobs > 0 ? static_cast<std::uint64_t>(jobs) : std::thread::hardware_concurrency();
+  return jobs_within(wanted, address_space_limit());
 }
 
 void Workers::add_threads(std::size_t wanted) {

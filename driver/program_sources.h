@@ -4,9 +4,11 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +31,11 @@ struct SourceResult {
   std::size_t reader = 0;                        // the worker that read it
 };
 
-// The number of sources read at once for -j jobs (0: the number of processors).
+// The number of sources read at once for -j jobs (0: the number of processors); fewer where
+// a limit on the address space leaves no room for that many.
 int job_count(int jobs);
+// How many of wanted workers (at least one) fit in the address-space limit, if any.
+int jobs_within(std::uint64_t wanted, std::optional<std::uint64_t> limit);
 
 // Threads kept for the whole run, the calling thread being worker 0: a phase of the run gives
 // each of them the same work. A worker's memory comes from its own part of the heap, so what

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace zekra {
@@ -39,6 +41,28 @@ TEST(WorkersTest, WhatWorkThrowsOnAnyWorkerReachesTheCaller) {
   std::atomic<std::size_t> served{0};
   workers.each([&](std::size_t) { ++served; });
   EXPECT_EQ(served, workers.count());
+}
+
+TEST(JobsTest, AnAddressSpaceLimitLeavesRoomForFewerWorkers) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  struct Case {
+    std::uint64_t wanted;                // workers asked for
+    std::optional<std::uint64_t> limit;  // the address-space limit
+    int jobs;                            // workers run
+  };
+  const Case cases[] = {
+      {15, std::nullopt, 15},  // no limit: as many as asked
+      {0, std::nullopt, 1},    // processors unknown
+      {64, 1024 * kMiB, 6},    // half of 1 GiB holds five more beside the caller's
+      {4, 1024 * kMiB, 4},     // fewer asked than there is room for
+      {15, 4096 * kMiB, 15},
+      {15, 300 * kMiB, 2},
+      {15, 150 * kMiB, 1},  // the caller alone
+      {15, 0, 1},           // a limit of nothing still leaves the caller
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(jobs_within(c.wanted, c.limit), c.jobs)
+        << c.wanted << " wanted, limit " << (c.limit ? *c.limit / kMiB : 0) << " MiB";
 }
 
 }  // namespace

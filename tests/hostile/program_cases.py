@@ -223,16 +223,21 @@ def small_sources(zk):
     return (["b", "c", "d", "Xb", "Xc", "Xd"], [("b", "Xb", 1), ("c", "Xc", 1), ("d", "Xd", 1)])
 
 
+def require_room(zk, memory):
+    """Skips the case where zekra cannot even start in memory bytes of address space."""
+    probe = subprocess.run([zk.path, "--version"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=TIMEOUT, preexec_fn=harness.child_setup(memory=memory))
+    if probe.returncode != 0:
+        raise Skip("zekra does not start in %d MiB of address space (a sanitizer build)"
+                   % (memory >> 20))
+
+
 def with_too_little_memory(zk, big, jobs_list):
     """Runs big and three small sources under MEMORY with each -j of jobs_list, the view
     written with -o: big (read first) is left out with a warning, the rest make the view,
     status 2."""
-    probe = subprocess.run([zk.path, "--version"], stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=TIMEOUT, preexec_fn=harness.child_setup(memory=MEMORY))
-    if probe.returncode != 0:
-        raise Skip("zekra does not start in %d MiB of address space (a sanitizer build)"
-                   % (MEMORY >> 20))
+    require_room(zk, MEMORY)
     want_names, want_calls = small_sources(zk)
     for jobs in jobs_list:
         proc = zk.run(["--format=json", "-j", jobs, "-o", "view.json", big, "."],
@@ -265,10 +270,31 @@ def statement_larger_than_memory(zk):
     with_too_little_memory(zk, "a.pli", ["1"])
 
 
+def many_jobs_in_little_address_space(zk):
+    # Every thread sets aside far more address space than it uses (its stack, its part of
+    # the heap); a program that needs a few MB must still give its whole view, the same as
+    # with one job, when many jobs are asked for under a limit of 1 GiB.
+    memory = 1 << 30
+    require_room(zk, memory)
+    for i in range(300):
+        write(zk.root, "src/s%03d.pli" % i,
+              b"S%d: PROC; DCL X(10) FIXED; CALL S%d; X(1) = F%d(2);\n"
+              b"  IN%d: PROC; CALL S%d; END;\nEND;\n" % (i, (i + 1) % 300, i % 7, i, i // 2))
+    want = zk.run(["--format=json", "-j", "1", "src"])
+    view(want)
+    for jobs in (["-j", "64"], []):
+        how = " ".join(jobs) or "the default jobs"
+        proc = zk.run(["--format=json"] + jobs + ["src"], memory=memory)
+        expect("status with " + how, proc.returncode, 0)
+        expect("standard error with " + how, proc.stderr, want.stderr)
+        if proc.stdout != want.stdout:
+            raise AssertionError("the view with %s differs from that of -j 1" % how)
+
+
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
          standard_output_full, same_output_for_every_job_count, source_larger_than_memory,
-         statement_larger_than_memory]
+         statement_larger_than_memory, many_jobs_in_little_address_space]
 
 
 def main():
