@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,11 +45,15 @@ class Closer {
   void close_later(int fd) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (held_ < kMostWaiting) {
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        waiting_.push_back(fd);
-        ++held_;
-        fd = -1;
+      // Without a thread (the system gives none, under a limit on threads or on memory) or
+      // room to note the descriptor, the caller closes it.
+      if (held_ < kMostWaiting && started()) {
+        try {
+          waiting_.push_back(fd);
+          ++held_;
+          fd = -1;
+        } catch (const std::bad_alloc&) {
+        }
       }
     }
     if (fd >= 0)
@@ -58,6 +64,19 @@ class Closer {
 
  private:
   static constexpr std::size_t kMostWaiting = 64;  // descriptors held for the thread at most
+
+  // Starts the thread at the first call; false when it could not be started (it is not
+  // tried again).
+  bool started() {
+    if (!thread_.joinable() && !no_thread_) {
+      try {
+        thread_ = std::thread([this] { run(); });
+      } catch (const std::system_error&) {
+        no_thread_ = true;
+      }
+    }
+    return thread_.joinable();
+  }
 
   void run() {
     std::vector<int> taken;
@@ -80,6 +99,7 @@ class Closer {
   std::vector<int> waiting_;      // descriptors to close
   std::size_t held_ = 0;          // descriptors waiting or being closed by the thread
   bool stopping_ = false;         // the process is ending: close what is left, then stop
+  bool no_thread_ = false;        // the thread could not be started
   std::thread thread_;            // the closing thread, once started
 };
 

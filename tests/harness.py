@@ -16,11 +16,12 @@ NEW_FILE_MODE = 0o666 & ~UMASK  # the mode of a file a run creates
 TEMP_PREFIX = ".zekra-"  # the name of a temporary report or view file begins so
 
 
-def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None, memory=None):
+def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None, memory=None,
+                stack=None):
     """The set-up of the zekra process between fork and exec: the umask, the signals the
     program looks at in their default state (SIGPIPE ignored on request), the descriptor,
-    file-size and address-space (memory) limits (SIGXFSZ ignored with the file size), and
-    the user to run as."""
+    file-size, address-space (memory) and stack limits (SIGXFSZ ignored with the file size;
+    the stack limit is also the size of each thread's stack), and the user to run as."""
     def setup():
         os.umask(UMASK)
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
@@ -34,6 +35,8 @@ def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None, memory
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
         if memory is not None:
             resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+        if stack is not None:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
         if user is not None:
             os.setgroups([])
             os.setgid(user.pw_gid)

@@ -6,7 +6,7 @@
 """Usage: hostile_cases.py --zekra PATH [--list] [CASE...]
 
 Runs the named cases (all when none is named). Exit status: 0 every case passed, 1 a case
-failed.
+failed, 77 every case was skipped (none can run with this build).
 """
 
 import argparse
@@ -96,6 +96,8 @@ class Case:
     created: dict = dataclasses.field(default_factory=dict)  # new files and their bytes
     nofile: int = None            # RLIMIT_NOFILE
     fsize: int = None             # RLIMIT_FSIZE
+    memory: int = None            # RLIMIT_AS
+    stack: int = None             # RLIMIT_STACK, the size of each thread's stack too
     stopped_in: list = None       # the run stops part-way through these console lines
     send: int = None              # signal sent while the report is being written
     head: bool = False            # the console is a pipe closed after its first line
@@ -111,6 +113,15 @@ CASES = [
          console=[l for i in range(200) for l in (used(2), shown(b"A"), shown(LAST + b"B"))],
          created={"S%03d.ZKT" % i: report(b"S%03d.PLI" % i, 2, small_lines())
                   for i in range(200)}),
+    # A replaced report's old file is closed on a thread of the run's own. Where the system
+    # gives no thread (here no thread's stack fits in the address space), the run closes it
+    # itself and goes on.
+    Case("no_thread_to_close_replaced_reports",
+         {"A.PLI": SMALL, "A.ZKT": b"OLD\r\n", "B.PLI": SMALL, "B.ZKT": b"OLDER\r\n"},
+         ["*.PLI"], memory=48 << 20, stack=64 << 20,
+         console=[l for _ in range(2) for l in (used(2), shown(b"A"), shown(LAST + b"B"))],
+         created={"%s.ZKT" % n: report(b"%s.PLI" % n.encode(), 2, small_lines())
+                  for n in ("A", "B")}),
     Case("write_fails_mid_report", {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n", "X.PLI": SMALL},
          ["*.PLI"], fsize=100000, status=2,
          stopped_in=[used(981)] + [shown(l) for l in wide_lines()],
@@ -156,7 +167,8 @@ def run(case, zekra, root):
     full = open("/dev/full", "wb") if case.to_full else None
     try:
         setup = harness.child_setup(nofile=case.nofile, fsize=case.fsize,
-                                    ignore_sigpipe=case.ignore_sigpipe)
+                                    ignore_sigpipe=case.ignore_sigpipe, memory=case.memory,
+                                    stack=case.stack)
         proc = subprocess.Popen([zekra] + case.args, cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=full if full else subprocess.PIPE,
                                 stderr=subprocess.PIPE, preexec_fn=setup)
@@ -225,7 +237,20 @@ def check_files(before, after, case):
     harness.check_tree(before, after, created=created)
 
 
+class Skip(Exception):
+    """A case that cannot be run with this build."""
+
+
 def run_case(case, zekra):
+    if case.memory is not None:
+        # A build that needs more room just to start (a sanitizer build) cannot run the case.
+        probe = subprocess.run([zekra, "--version"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=TIMEOUT,
+                               preexec_fn=harness.child_setup(memory=case.memory,
+                                                              stack=case.stack))
+        if probe.returncode != 0:
+            raise Skip("zekra does not start in %d MiB of address space" % (case.memory >> 20))
     with harness.work_dir("zekra-hostile-") as root:
         lay_out(case, root)
         before = harness.snapshot(root)
@@ -253,14 +278,20 @@ def main():
     chosen = [by_name[n] for n in a.cases] if a.cases else CASES
     zekra = os.path.abspath(a.zekra)
     failed = 0
+    skipped = 0
     for case in chosen:
         try:
             run_case(case, zekra)
             print("ok       " + case.name)
+        except Skip as e:
+            skipped += 1
+            print("skipped  %s: %s" % (case.name, e))
         except Exception as e:  # a failed check, or a run that could not be made at all
             failed += 1
             print("FAILED   %s: %s: %s" % (case.name, type(e).__name__, e))
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return 77 if skipped == len(chosen) else 0
 
 
 if __name__ == "__main__":
