@@ -11,26 +11,35 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/address_space.h"
+#include "platform/process_limits.h"
 #include "platform/whole_file.h"
 
 namespace zekra {
 
-int jobs_within(std::uint64_t wanted, std::optional<std::uint64_t> limit) {
+int jobs_within(std::uint64_t wanted, const ProcessLimits& limits) {
+  std::uint64_t n = std::max<std::uint64_t>(wanted, 1);
   // Each worker beyond the first sets aside far more address space than it uses: its
   // thread's stack (8 MB on most systems) and the C library's own part of the heap for the
   // thread (64 MB, mapped at twice that while it is made). Under a limit, the workers take
   // at most half of it, so that what the sources need still fits.
   constexpr std::uint64_t kRoomPerWorker = std::uint64_t{96} << 20;
-  std::uint64_t n = std::max<std::uint64_t>(wanted, 1);
-  if (limit) n = std::min(n, 1 + *limit / 2 / kRoomPerWorker);
+  if (limits.address_space) n = std::min(n, 1 + *limits.address_space / 2 / kRoomPerWorker);
+  // Each worker holds one source open at a time; the run itself holds a few files more (the
+  // standard ones, the view's file and its temporary one). The workers take at most half
+  // of what is left.
+  constexpr std::uint64_t kRunDescriptors = 8;
+  if (limits.descriptors) {
+    const std::uint64_t d = *limits.descriptors;
+    n = std::min(n,
+                 std::max<std::uint64_t>(1, d > kRunDescriptors ? (d - kRunDescriptors) / 2 : 0));
+  }
   return static_cast<int>(n);
 }
 
 int job_count(int jobs) {
   const std::uint64_t wanted =
       jobs > 0 ? static_cast<std::uint64_t>(jobs) : std::thread::hardware_concurrency();
-  return jobs_within(wanted, address_space_limit());
+  return jobs_within(wanted, process_limits());
 }
 
 void Workers::add_threads(std::size_t wanted) {

@@ -8,13 +8,13 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/program_operands.h"
 #include "platform/file_id.h"
+#include "platform/process_limits.h"
 #include "program/diagnostic.h"
 #include "program/parsed_source.h"
 #include "program/reader.h"
@@ -32,10 +32,10 @@ struct SourceResult {
 };
 
 // The number of sources read at once for -j jobs (0: the number of processors); fewer where
-// a limit on the address space leaves no room for that many.
+// the process's limits (on its address space, on its open files) leave no room for that many.
 int job_count(int jobs);
-// How many of wanted workers (at least one) fit in the address-space limit, if any.
-int jobs_within(std::uint64_t wanted, std::optional<std::uint64_t> limit);
+// How many of wanted workers (at least one) fit in the limits.
+int jobs_within(std::uint64_t wanted, const ProcessLimits& limits);
 
 // Threads kept for the whole run, the calling thread being worker 0: a phase of the run gives
 // each of them the same work. A worker's memory comes from its own part of the heap, so what

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace zekra {
 namespace {
@@ -43,26 +44,39 @@ TEST(WorkersTest, WhatWorkThrowsOnAnyWorkerReachesTheCaller) {
   EXPECT_EQ(served, workers.count());
 }
 
-TEST(JobsTest, AnAddressSpaceLimitLeavesRoomForFewerWorkers) {
+TEST(JobsTest, TheProcessLimitsLeaveRoomForFewerWorkers) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   struct Case {
-    std::uint64_t wanted;                // workers asked for
-    std::optional<std::uint64_t> limit;  // the address-space limit
-    int jobs;                            // workers run
+    std::uint64_t wanted;  // workers asked for
+    ProcessLimits limits;  // address space, descriptors
+    int jobs;              // workers run
   };
   const Case cases[] = {
-      {15, std::nullopt, 15},  // no limit: as many as asked
-      {0, std::nullopt, 1},    // processors unknown
-      {64, 1024 * kMiB, 6},    // half of 1 GiB holds five more beside the caller's
-      {4, 1024 * kMiB, 4},     // fewer asked than there is room for
-      {15, 4096 * kMiB, 15},
-      {15, 300 * kMiB, 2},
-      {15, 150 * kMiB, 1},  // the caller alone
-      {15, 0, 1},           // a limit of nothing still leaves the caller
+      {15, {}, 15},  // no limits: as many as asked
+      {0, {}, 1},    // processors unknown
+      // Address space: half of it, 96 MiB a worker beside the first.
+      {64, {1024 * kMiB, {}}, 6},
+      {4, {1024 * kMiB, {}}, 4},  // fewer asked than there is room for
+      {15, {4096 * kMiB, {}}, 15},
+      {15, {300 * kMiB, {}}, 2},
+      {15, {150 * kMiB, {}}, 1},  // the first worker alone
+      {15, {0, {}}, 1},           // a limit of nothing still leaves the first
+      // Descriptors: half of those the run does not hold itself (8).
+      {64, {{}, 1024}, 64},
+      {64, {{}, 64}, 28},
+      {15, {{}, 24}, 8},
+      {15, {{}, 10}, 1},
+      {15, {{}, 3}, 1},
+      {15, {1024 * kMiB, 24}, 6},  // the tighter limit counts
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(jobs_within(c.wanted, c.limit), c.jobs)
-        << c.wanted << " wanted, limit " << (c.limit ? *c.limit / kMiB : 0) << " MiB";
+  for (const Case& c : cases) {
+    const auto shown = [](const std::optional<std::uint64_t>& v, std::uint64_t unit) {
+      return v ? std::to_string(*v / unit) : std::string("none");
+    };
+    EXPECT_EQ(jobs_within(c.wanted, c.limits), c.jobs)
+        << c.wanted << " wanted, address space " << shown(c.limits.address_space, kMiB)
+        << " MiB, descriptors " << shown(c.limits.descriptors, 1);
+  }
 }
 
 }  // namespace

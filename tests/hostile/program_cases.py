@@ -41,11 +41,11 @@ class Zekra:
         self.path = path  # the zekra executable
         self.root = root  # the case's directory, where zekra runs
 
-    def run(self, args, stdout=subprocess.PIPE, output=None, memory=None):
+    def run(self, args, stdout=subprocess.PIPE, output=None, memory=None, nofile=None):
         before = harness.snapshot(self.root)
         proc = subprocess.run([self.path] + args, cwd=self.root, stdin=subprocess.DEVNULL,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT,
-                              preexec_fn=harness.child_setup(memory=memory))
+                              preexec_fn=harness.child_setup(memory=memory, nofile=nofile))
         for line in proc.stderr.split(b"\n")[:-1]:
             if not line.startswith(b"zekra: "):
                 raise AssertionError("standard error line without 'zekra: ': %r" % line[:200])
@@ -270,31 +270,35 @@ def statement_larger_than_memory(zk):
     with_too_little_memory(zk, "a.pli", ["1"])
 
 
-def many_jobs_in_little_address_space(zk):
+def many_jobs_under_limits(zk):
     # Every thread sets aside far more address space than it uses (its stack, its part of
-    # the heap); a program that needs a few MB must still give its whole view, the same as
-    # with one job, when many jobs are asked for under a limit of 1 GiB.
-    memory = 1 << 30
-    require_room(zk, memory)
+    # the heap), and every job holds a source open. A program that needs a few MB and files
+    # must still give its whole view, the same as with one job, when many jobs are asked
+    # for under a limit of 24 open files, or of 1 GiB of address space.
     for i in range(300):
         write(zk.root, "src/s%03d.pli" % i,
               b"S%d: PROC; DCL X(10) FIXED; CALL S%d; X(1) = F%d(2);\n"
               b"  IN%d: PROC; CALL S%d; END;\nEND;\n" % (i, (i + 1) % 300, i % 7, i, i // 2))
     want = zk.run(["--format=json", "-j", "1", "src"])
     view(want)
-    for jobs in (["-j", "64"], []):
-        how = " ".join(jobs) or "the default jobs"
-        proc = zk.run(["--format=json"] + jobs + ["src"], memory=memory)
-        expect("status with " + how, proc.returncode, 0)
-        expect("standard error with " + how, proc.stderr, want.stderr)
-        if proc.stdout != want.stdout:
-            raise AssertionError("the view with %s differs from that of -j 1" % how)
+    # The address space last: a build that cannot start in it (a sanitizer build) skips it.
+    for limit, setting in (("24 open files", {"nofile": 24}),
+                           ("1 GiB of address space", {"memory": 1 << 30})):
+        if "memory" in setting:
+            require_room(zk, setting["memory"])
+        for jobs in (["-j", "64"], []):
+            how = "%s under %s" % (" ".join(jobs) or "the default jobs", limit)
+            proc = zk.run(["--format=json"] + jobs + ["src"], **setting)
+            expect("status with " + how, proc.returncode, 0)
+            expect("standard error with " + how, proc.stderr, want.stderr)
+            if proc.stdout != want.stdout:
+                raise AssertionError("the view with %s differs from that of -j 1" % how)
 
 
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
          standard_output_full, same_output_for_every_job_count, source_larger_than_memory,
-         statement_larger_than_memory, many_jobs_in_little_address_space]
+         statement_larger_than_memory, many_jobs_under_limits]
 
 
 def main():
