@@ -184,9 +184,17 @@ TEST(ReadSource, Tokens) {
       {"A: PROC; X = 'it''s; CALL Y;'; S = \"say \"\"CALL W;\"\"\"; B = '1'B; CALL Z; END;",
        "A@1 Z?", "A>Z@1"},
       {"A: PROC; X = 'C1'XCALL Y; CALL Z; END;", "A@1 Z?", "A>Z@1"},
+      // Only letters and digits join a string; '_', '$', '#' and '@' begin a name after it.
+      {"A: PROC; Y = 'A'#F(1) + 'B'_G(2) + 'C'$H; #F: PROC; END; _G: PROC; END; $H: PROC; END; "
+       "END;",
+       "A@1 #F@1^A _G@1^A $H@1^A", "A>#F@1f A>_G@1f A>$H@1f"},
       // Names with $ # @ _; numbers begin with a digit; ASCII letters fold.
       {"A: PROC; CALL $A#@_1; CALL 9X; CALL x_1; CALL X_1; END;", "A@1 $A#@_1? x_1?",
        "A>$A#@_1@1 A>x_1@1 A>x_1@1"},
+      // A number takes letters, digits, '_' and '.'; '$', '#' and '@' begin a name after it.
+      {"A: PROC; X = 2#F(1) + 3@G + 4$H + 5_I.J; #F: PROC; END; @G: PROC; END; $H: PROC; END; "
+       "I: PROC; END; END;",
+       "A@1 #F@1^A @G@1^A $H@1^A I@1^A", "A>#F@1f A>@G@1f A>$H@1f"},
       // A line end separates tokens, also "/*", "*/" and doubled quotes.
       {"A: PROC;\nCA\nLL X;\nCALL Y; X = '1'\n'2'; /\n*; CALL Z; END;", "A@1 Y? Z?", "A>Y@4 A>Z@6"},
       {"A: PROC; /* one\n*\n/ CALL Q; */ CALL Y; END;", "A@1 Y?", "A>Y@3"},

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "analysis/word_scan.h"
 #include "program/statements.h"
@@ -49,15 +50,25 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kClass = make_classes();
 
-// Bytes that continue a name (also a number's letters and digits).
-constexpr std::array<bool, 256> make_name_bytes(bool number) {
+// Bytes that continue a name: letters, digits, '_', '$', '#' and '@'.
+constexpr std::array<bool, 256> kNameByte = [] {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c) t[c] = kClass[c] == kLetter || kClass[c] == kDigit;
-  if (number) t['.'] = true;
+  return t;
+}();
+
+// Letters and digits, with the given bytes beside them.
+constexpr std::array<bool, 256> alphanumeric_and(std::string_view more) {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  for (char c : more) t[static_cast<unsigned char>(c)] = true;
   return t;
 }
-constexpr std::array<bool, 256> kNameByte = make_name_bytes(false);
-constexpr std::array<bool, 256> kNumberByte = make_name_bytes(true);
+// Bytes that continue a number ('$', '#' and '@' begin a name after it).
+constexpr std::array<bool, 256> kNumberByte = alphanumeric_and("_.");
+// Bytes after a string's closing quote that belong to it, as in '1'B and 'C1'X.
+constexpr std::array<bool, 256> kStringSuffixByte = alphanumeric_and("");
 
 inline unsigned char byte(const char* p) {
   return static_cast<unsigned char>(*p);
@@ -287,7 +298,7 @@ Scan string_end(const char* p, const char* e, char quote) {
       ++p;
       continue;
     }
-    while (p < e && kNameByte[byte(p)]) ++p;
+    while (p < e && kStringSuffixByte[byte(p)]) ++p;
     return {p, lines};
   }
 }
