@@ -124,7 +124,6 @@ int width_with_tabs(std::string_view line, std::size_t first_tab, char (&sequenc
   while (n > 0 && line[n - 1] == ' ') --n;
   const char* p = line.data();
   const char* const e = p + n;
-  // A tab is no space: trailing spaces end before it.
   const char* stop = p + first_tab;
   int col = 1;
   while (true) {
@@ -518,8 +517,14 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
   // the columns they take; npos otherwise.
   auto look_at = [&](std::string_view b, std::size_t at, std::size_t tab_at, std::size_t lead,
                      std::size_t lead_columns) {
-    const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && b.back() == '\r') b.remove_suffix(1);
+    if (tab_at != std::string_view::npos) {
+      // The blanks a line ends with take no columns, tabs among them as spaces; a line whose
+      // tabs all stand there is measured as one without tabs.
+      while (!b.empty() && (b.back() == ' ' || b.back() == '\t')) b.remove_suffix(1);
+      if (tab_at >= b.size()) tab_at = std::string_view::npos;
+    }
+    const bool has_tab = tab_at != std::string_view::npos;
     if (!b.empty() && !is_blank(b[0])) {
       const char c = b[0];
       const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';

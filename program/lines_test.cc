@@ -156,6 +156,10 @@ TEST(Lines, ChooseMargins) {
            {fixed + "\t\t\t\t\t\t\t\t\t\tX;\n", automatic, "[2,72]",
             "-1:4: line longer than 72 columns in fixed form: the text after column 72 is not "
             "read"},
+           // Tabs among the blanks a line ends with take no columns: such a line is no long
+           // line that does not fit, however many tabs it ends with.
+           {fixed + "\t\t\t\t\t\t\t\t\t\t\t\n" + "   CALL C;\t\t\t\t\t\t\t\t\t\t  \t\n", automatic,
+            "[2,72]", ""},
            // A long line that does not fit comes first; the lines after it still count.
            {long_free + fixed, automatic, "[2,72]",
             "-1:1: line longer than 72 columns in fixed form: the text after column 72 is not "
@@ -239,7 +243,7 @@ std::string choice_line_by_line(std::string_view text) {
         columns += c;
     }
     std::size_t width = columns.size();
-    while (width > 0 && columns[width - 1] == ' ') --width;
+    while (width > 0 && (columns[width - 1] == ' ' || columns[width - 1] == '\t')) --width;
     if (width <= 72) continue;
     ++long_lines;
     bool fits = width <= 80;
