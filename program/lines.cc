@@ -273,9 +273,25 @@ bool is_process_line(std::string_view line, std::size_t* word_at) {
   return false;
 }
 
-bool all_blank(std::string_view line) {
-  for (char c : line)
-    if (!is_blank(c)) return false;
+// Whether the line holds nothing but blanks and comments. in_comment tells whether a comment
+// is open where the line begins, and is left telling whether one is open where it ends.
+bool only_comments(std::string_view line, bool& in_comment) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (in_comment) {
+      const std::size_t close = line.find("*/", i);
+      if (close == std::string_view::npos) return true;
+      in_comment = false;
+      i = close + 2;
+    } else if (is_blank(line[i])) {
+      ++i;
+    } else if (line.compare(i, 2, "/*") == 0) {
+      in_comment = true;
+      i += 2;
+    } else {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -473,20 +489,22 @@ std::size_t lines_within_margins(std::string_view text, Margins m, char* out) {
 MarginsChoice choose_margins(std::string_view text, const MarginsSetting& setting,
                              std::vector<Diagnostic>& diagnostics) {
   MarginsChoice choice;
-  // Leading PROCESS lines (blank lines between them allowed) are passed over in every form.
+  // PROCESS lines before the first statement (blank lines and comments between them allowed,
+  // but not around them) are passed over in every form, with what stands before them.
   bool process_given = false;
   Margins process{};
   {
     std::size_t at = 0;
     int line_no = 0;
+    bool in_comment = false;
     while (at < text.size()) {
       const Line line = line_at(text, at);
       ++line_no;
-      if (is_process_line(line.bytes, nullptr)) {
+      if (!in_comment && is_process_line(line.bytes, nullptr)) {
         if (!process_given && process_margins(line.bytes, process)) process_given = true;
         choice.skip = line.next;
         choice.skip_lines = line_no;
-      } else if (!all_blank(line.bytes)) {
+      } else if (!only_comments(line.bytes, in_comment)) {
         break;
       }
       at = line.next;

@@ -143,6 +143,11 @@ TEST(Lines, ChooseMargins) {
            {"*PROCESS NOMAR(1,100) MAR(1,100,2);\n", automatic, "[1,100]", ""},
            {"*PROCESS MARGINS(5,2);\n A;\n", automatic, "[1,0]", ""},
            {" A;\n*PROCESS MARGINS(1,100);\n", automatic, "[1,0]", ""},
+           // Comments may stand before them, but a PROCESS line inside a comment is text of it.
+           {"/* PAYROLL\n   */ /* 2 */\n*PROCESS MARGINS(1,100);\n" + fixed, automatic, "[1,100]",
+            ""},
+           {"/*\n*PROCESS MARGINS(1,100);\n*/\n A;\n", automatic, "[1,0]", ""},
+           {"/* A */ A;\n*PROCESS MARGINS(1,100);\n", automatic, "[1,0]", ""},
            // --margins wins over everything.
            {"*PROCESS MARGINS(1,100);\n" + fixed, {false, {3, 40}}, "[3,40]", ""},
            // Tabs count to the next multiple of 8 columns.

@@ -320,6 +320,16 @@ TEST(ReadSource, WithinMarginsAsLineByLine) {
   }
 }
 
+// The margins of a PROCESS line after leading comments: the text past column 72 is not read,
+// and the lines keep their numbers.
+TEST(ReadSource, ProcessLineAfterComments) {
+  std::string over = " CALL A;";
+  over.resize(72, ' ');
+  const Model m = link_one("/* PAYROLL\n */\n*PROCESS MARGINS(2,72);\n P: PROC;\n" + over +
+                           " CALL B;\n END P;\n");
+  EXPECT_EQ(calls_of(m), "P>A@5");
+}
+
 TEST(ReadSource, NulBytes) {
   const std::string src("A: PROC;\0CALL\0X;\0END;", 21);
   const Model m = link_one(src);
