@@ -109,7 +109,8 @@ SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
       std::vector<WalkProblem> problems;
       walk_directory(operand, is_source_name, files, problems, ids);
       for (const WalkProblem& p : problems) {
-        list.warnings.push_back(p.path + ": cannot read the directory: " + p.reason);
+        list.warnings.push_back(p.path + (p.directory ? ": cannot read the directory: " : ": ") +
+                                p.reason);
         list.unreadable = true;
       }
       if (files.empty() && problems.empty()) {

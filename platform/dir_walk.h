@@ -23,10 +23,12 @@ struct WalkedFile {
   bool id_known = true;  // false when the walk was asked for no identities and did not look
 };
 
-// A directory below the walk's top that could not be read.
+// A directory below the walk's top that could not be read, or a source file found that cannot
+// be reached by its path.
 struct WalkProblem {
-  std::string path;    // the directory, formed as the files' paths are
-  std::string reason;  // the system's reason
+  std::string path;       // the directory or file, formed as the files' paths are
+  std::string reason;     // the system's reason, or why the path does not reach it
+  bool directory = true;  // a directory; else a file the walk would have taken
 };
 
 // Adds to files every regular file at any depth below dir whose name keep accepts, in no

@@ -58,11 +58,18 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
         if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
       }
+      const bool taken = (type == DT_REG || type == DT_LNK) && keep(e->d_name);
+      // A path takes every '\' for '/', so no path reaches a name that holds one.
+      if ((type == DT_DIR || taken) && std::strchr(e->d_name, '\\') != nullptr) {
+        problems.push_back({joined(path, e->d_name),
+                            "its name holds '\\', which paths take for '/'", type == DT_DIR});
+        continue;
+      }
       if (type == DT_DIR) {
         pending.push_back(joined(path, e->d_name));
         continue;
       }
-      if ((type != DT_REG && type != DT_LNK) || !keep(e->d_name)) continue;
+      if (!taken) continue;
       if (!ids && e->d_type == DT_REG) {
         files.push_back({joined(path, e->d_name), {}, false});
         continue;

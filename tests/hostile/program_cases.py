@@ -171,6 +171,28 @@ def fifo_operand(zk):
     expect("standard error", proc.stderr, b"zekra: f.pli: not a regular file\n")
 
 
+def backslash_in_walked_names(zk):
+    # Paths take every '\\' for '/', so a file or folder below a directory operand whose name
+    # holds one cannot be read by its path: each is named, the rest make the view, status 2.
+    write(zk.root, "src/ok.pli", b"B: PROC; CALL A; END;\n")
+    write(zk.root, "src/x\\y.pli", b"A: PROC; END;\n")
+    write(zk.root, "src/b\\s/c.pli", b"C: PROC; END;\n")
+    write(zk.root, "src/n\\o.txt", b"not a source\n")
+    for ids in ([], ["-o", "view.json"]):
+        proc = zk.run(["--format=json", "src"] + ids, output="view.json" if ids else None)
+        expect("status", proc.returncode, 2)
+        expect("standard error", sorted(proc.stderr.splitlines()),
+               [b"zekra: src/b\\s: cannot read the directory: its name holds '\\', which paths "
+                b"take for '/'",
+                b"zekra: src/x\\y.pli: its name holds '\\', which paths take for '/'"])
+        if ids:
+            with open(os.path.join(zk.root, "view.json"), "rb") as f:
+                doc = json.loads(f.read().decode("utf-8"))
+        else:
+            doc = json.loads(proc.stdout.decode("utf-8"))
+        expect("sources", [x["path"] for x in doc["sources"]], ["src/ok.pli"])
+
+
 def standard_output_full(zk):
     write(zk.root, "a.pli", b"A: PROC; CALL B; END;\n")
     with open("/dev/full", "wb") as full:
@@ -297,8 +319,8 @@ def many_jobs_under_limits(zk):
 
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
-         standard_output_full, same_output_for_every_job_count, source_larger_than_memory,
-         statement_larger_than_memory, many_jobs_under_limits]
+         backslash_in_walked_names, standard_output_full, same_output_for_every_job_count,
+         source_larger_than_memory, statement_larger_than_memory, many_jobs_under_limits]
 
 
 def main():
