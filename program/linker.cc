@@ -160,8 +160,11 @@ struct PendingCall {
   CallKind kind;
 };
 
-// Takes away hidden nodes and their call sites, and externals left without a call site.
+// Takes away hidden nodes and their call sites, and externals left without a call site. The
+// externals that stay follow in the order of their first call site that stays, spelt as
+// there (callee_spelling: per call site, its external callee's spelling).
 void hide_names(Model& model, const std::vector<std::string>& hide,
+                const std::vector<std::string>& callee_spelling,
                 std::vector<Diagnostic>& diagnostics) {
   std::unordered_set<std::string> hidden_names;
   for (const std::string& h : hide) {
@@ -181,25 +184,45 @@ void hide_names(Model& model, const std::vector<std::string>& hide,
   std::vector<bool> gone(count, false);
   for (std::size_t i = 0; i < count; ++i) gone[i] = hidden_names.count(model.nodes[i].folded) > 0;
   std::vector<CallSite> calls;
-  std::vector<bool> called(count, false);
-  for (const CallSite& c : model.calls) {
-    if (gone[static_cast<std::size_t>(c.from)] || gone[static_cast<std::size_t>(c.to)]) continue;
+  // Per node, its first call site that stays; none for a node that no call site reaches.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> first_call(count, kNone);
+  for (std::size_t k = 0; k < model.calls.size(); ++k) {
+    const CallSite& c = model.calls[k];
+    const auto to = static_cast<std::size_t>(c.to);
+    if (gone[static_cast<std::size_t>(c.from)] || gone[to]) continue;
     calls.push_back(c);
-    called[static_cast<std::size_t>(c.to)] = true;
+    if (first_call[to] == kNone) first_call[to] = k;
   }
-  for (std::size_t i = 0; i < count; ++i)
-    if (model.nodes[i].kind == NodeKind::kExternal && !called[i]) gone[i] = true;
-  // New indexes; a parent that goes is replaced by its nearest enclosing one that stays
-  // (parents come before their children).
+  std::vector<std::size_t> externals;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (model.nodes[i].kind != NodeKind::kExternal) continue;
+    if (first_call[i] == kNone)
+      gone[i] = true;
+    else
+      externals.push_back(i);
+  }
+  std::sort(externals.begin(), externals.end(),
+            [&](std::size_t a, std::size_t b) { return first_call[a] < first_call[b]; });
+  // New indexes: the procedures in their order, then the externals; a parent that goes is
+  // replaced by its nearest enclosing one that stays (parents come before their children).
   std::vector<int> index(count, -1);
   std::vector<Node> nodes;
   for (std::size_t i = 0; i < count; ++i) {
     Node& n = model.nodes[i];
+    if (n.kind == NodeKind::kExternal) continue;
     if (n.parent >= 0) {
       const auto parent = static_cast<std::size_t>(n.parent);
       n.parent = gone[parent] ? model.nodes[parent].parent : n.parent;
     }
     if (gone[i]) continue;
+    index[i] = static_cast<int>(nodes.size());
+    nodes.push_back(std::move(n));
+  }
+  for (const std::size_t i : externals) {
+    Node& n = model.nodes[i];
+    if (first_call[i] < callee_spelling.size() && !callee_spelling[first_call[i]].empty())
+      n.name = callee_spelling[first_call[i]];
     index[i] = static_cast<int>(nodes.size());
     nodes.push_back(std::move(n));
   }
@@ -484,16 +507,21 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
   // The model's nodes and call sites: each source's at its place, filled side by side.
   const int first_external = node_base[linked.size()];
   model.nodes.resize(static_cast<std::size_t>(first_external) + externals.size());
+  // With names to hide, each call site of an external keeps its spelling until the hidden
+  // ones are gone: the externals' order and spelling follow the call sites that stay.
+  const bool hiding = !hide.empty();
+  std::vector<std::string> callee_spelling;
   for (std::size_t e = 0; e < externals.size(); ++e) {
     Node& n = model.nodes[static_cast<std::size_t>(first_external) + e];
     n.kind = NodeKind::kExternal;
-    n.name = std::move(externals[e]->name);
+    n.name = hiding ? externals[e]->name : std::move(externals[e]->name);
     n.folded = fold(n.name);
   }
   std::vector<std::size_t> call_base(linked.size() + 1, 0);
   for (std::size_t s = 0; s < linked.size(); ++s)
     call_base[s + 1] = call_base[s] + linked[s].calls.size();
   model.calls.resize(call_base[linked.size()]);
+  if (hiding) callee_spelling.resize(model.calls.size());
   const auto place = [&](std::size_t s) {
     LinkedSource& l = linked[s];
     Node* node = model.nodes.data() + node_base[s];
@@ -505,9 +533,12 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
     CallSite* call = model.calls.data() + call_base[s];
     for (const PendingCall& c : l.calls) {
       const int from = c.from >= 0 ? node_of[static_cast<std::size_t>(c.from)] : implicit_node;
-      const int to = c.to >= 0
-                         ? node_of[static_cast<std::size_t>(c.to)]
-                         : first_external + l.external_index[static_cast<std::size_t>(-c.to - 1)];
+      const auto local = static_cast<std::size_t>(-c.to - 1);
+      const int to = c.to >= 0 ? node_of[static_cast<std::size_t>(c.to)]
+                               : first_external + l.external_index[local];
+      if (hiding && c.to < 0)
+        callee_spelling[static_cast<std::size_t>(call - model.calls.data())] =
+            l.externals[local].name;
       *call++ = {from, to, c.source, c.line, c.kind};
     }
     const LinkedSource gone = std::move(l);
@@ -520,7 +551,7 @@ Model link_program(std::vector<Source> sources, std::vector<ParsedSource> parsed
   externals.clear();
   linked.clear();
 
-  hide_names(model, hide, diagnostics);
+  hide_names(model, hide, callee_spelling, diagnostics);
   model.roots = find_roots(model);
   return model;
 }

@@ -183,6 +183,15 @@ TEST(Link, HiddenNames) {
        "C",
        "-1:0: --hide: no procedure or external name nothing"},
       {files, {"X"}, "A@1 B@2^A C@2^B Y?", "A>B@1 A>Y@1 B>Y@2", "A C", ""},
+      // The externals that stay follow their first call site that stays, spelt as there,
+      // also when it is in a later source.
+      {{{"a.pli", "A: PROC; CALL x2; CALL w; END;\nB: PROC; CALL X1;\n CALL X2; END;"},
+        {"b.pli", "D: PROC; CALL W; END;"}},
+       {"a"},
+       "B@2 D#1@1 X1? X2? W?",
+       "B>X1@2 B>X2@3 D>W#1@1",
+       "B D",
+       ""},
   });
 }
 
