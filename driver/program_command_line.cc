@@ -119,12 +119,17 @@ bool is_digits(std::string_view s) {
   return true;
 }
 
-// A number of digits only, at most max; false for anything else.
+// A number of digits only, taken as max when it is larger (a depth, a count of jobs or a
+// column beyond max is as good as max); false for anything else.
 bool parse_number(std::string_view s, int max, int& out) {
   if (!is_digits(s)) return false;
   long long v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v > max) return false;
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && v > max)) {
+    out = max;
+    return true;
+  }
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
   out = static_cast<int>(v);
   return true;
 }

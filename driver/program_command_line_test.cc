@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "io/memory_io_test.h"
@@ -113,6 +114,15 @@ TEST(ProgramCommandLine, DefaultsBundlesAndPrefixes) {
   EXPECT_EQ(o.margins.margins.right, 0);
   EXPECT_EQ(o.jobs, 16);
   EXPECT_EQ(o.operands, (std::vector<std::string>{"a"}));
+
+  // A number too large for the counts is as good as the largest.
+  ASSERT_EQ(parse_program_command_line(words({"a", "--depth=99999999999", "-j",
+                                              "99999999999999999999999", "--margins=1,4294967296"}),
+                                       o, error),
+            ProgramCommand::kRun);
+  EXPECT_EQ(o.request.depth, INT_MAX);
+  EXPECT_EQ(o.jobs, INT_MAX);
+  EXPECT_EQ(o.margins.margins.right, INT_MAX);
 }
 
 TEST(ProgramCommandLine, HelpWinsWhereverItStandsAndVersionIsShown) {
@@ -144,8 +154,6 @@ TEST(ProgramCommandLine, EveryBadLineGetsOneMessageNamingTheWord) {
       {{"a", "-o"}, "option requires an argument -- 'o'"},
       {{"a", "--depth=x"}, "invalid argument 'x' for '--depth': a number of 0 or more"},
       {{"a", "--depth=-1"}, "invalid argument '-1' for '--depth': a number of 0 or more"},
-      {{"a", "--depth=99999999999"},
-       "invalid argument '99999999999' for '--depth': a number of 0 or more"},
       {{"a", "-j", "0"}, "invalid argument '0' for '-j': a number of 1 or more"},
       {{"a", "--jobs=two"}, "invalid argument 'two' for '--jobs': a number of 1 or more"},
       {{"a", "--format=xml"}, "invalid argument 'xml' for '--format': text, dot or json"},
