@@ -218,10 +218,11 @@ class TreeWriter {
       const Node& node = model_.nodes[b.node];
 
       const bool recursive = on_path_[b.node];
-      bool expand =
-          !recursive && has_branches(b.node) && (settings_.depth < 0 || level < settings_.depth);
-      const bool see_above = expand && settings_.brief && drawn_[b.node];
-      if (see_above) expand = false;
+      // A subtree drawn before is marked wherever its procedure comes again, also where the
+      // depth would stop it anyway.
+      const bool see_above = !recursive && settings_.brief && drawn_[b.node];
+      const bool expand = !recursive && !see_above && has_branches(b.node) &&
+                          (settings_.depth < 0 || level < settings_.depth);
 
       if (settings_.tag_jump) branch_tag(b);
       buf += columns;

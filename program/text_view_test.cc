@@ -270,6 +270,25 @@ TEST(TextViewTest, BriefDrawsEachSubtreeOnce) {
                                                          "└── B0",
                                                          "    └── P1 [see above]",
                                                      }));
+  // Also where the depth would stop the subtree anyway.
+  ModelBuilder b;
+  const int s = b.source("S.pli");
+  const int a = b.procedure("A", s, 1);
+  const int bb = b.procedure("B", s, 5);
+  const int c = b.procedure("C", s, 8);
+  const int x = b.external("X");
+  b.call(a, c, s, 2);
+  b.call(a, bb, s, 3);
+  b.call(bb, c, s, 6);
+  b.call(c, x, s, 9);
+  brief.depth = 2;
+  EXPECT_EQ(text(b.model, b.whole({a}), brief), lines({
+                                                    "A",
+                                                    "├── C",
+                                                    "│   └── X (external)",
+                                                    "└── B",
+                                                    "    └── C [see above]",
+                                                }));
 }
 
 TEST(TextViewTest, WriteFailureIsReported) {
