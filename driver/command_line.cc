@@ -73,13 +73,8 @@ void parse_command_line(CommandLine& c, HideTbl& hide, std::string_view text, By
   c.cmd_word_2.set(next_word(line, i));
   c.cmd_word_3.set(next_word(line, i));
 
-  if (c.cmd_word_1.holds("--help") || c.cmd_word_1.holds("-h") || c.cmd_word_1.holds("/?") ||
-      c.cmd_word_1.blank()) {
+  if (c.cmd_word_1.holds("/?") || c.cmd_word_1.blank()) {
     show_usage(console);
-    c.usage_sw = '1';
-    return;
-  }
-  if (c.cmd_word_1.holds("--version")) {  // the banner, already shown, is the version
     c.usage_sw = '1';
     return;
   }

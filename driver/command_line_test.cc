@@ -90,15 +90,15 @@ TEST(ParseCommandLineTest, SettingsOfEachText) {
   const std::string n40 = name_of(40, 'N');
   const std::string n60 = name_of(60, 'M');
   const CmdCase cases[] = {
-      // Usage: nothing, "/?", spaces only, "/?" first; the POSIX help words.
+      // Usage: nothing, "/?", spaces only, "/?" first.
       {"", '1', true, "", "", '0', {}},
       {"/?", '1', true, "/?", "", '0', {}},
       {"     ", '1', true, "", "", '0', {}},
       {"/? X.PLI /T /H:A", '1', true, "/?", "", '0', {}},
-      {"--help", '1', true, "--help", "", '0', {}},
-      {"-h /T", '1', true, "-h", "", '0', {}},
-      {"--version", '1', false, "--version", "", '0', {}},
-      {"--helpx", '0', false, "--helpx", "", '0', {}},
+      // Words that begin with "-" here (their arguments began with a space) are targets.
+      {"--help", '0', false, "--help", "", '0', {}},
+      {"-h /T", '0', false, "-h", "", '1', {}},
+      {"--version", '0', false, "--version", "", '0', {}},
       {"X.PLI --help", '0', false, "X.PLI", "", '0', {}},
       {"/?X", '0', false, "/?X", "/", '0', {}},
       // "/?" elsewhere is ignored; /T as the first word is the target.

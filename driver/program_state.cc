@@ -2,6 +2,8 @@
 // The state is one static aggregate; nothing is allocated per source or per line.
 #include "driver/program_state.h"
 
+#include <string_view>
+
 #include "driver/file_loop.h"
 #include "platform/arguments.h"
 
@@ -43,9 +45,10 @@ int end_run(ProgramState& p) {
   return p.return_status;
 }
 
-int run_program(ProgramState& p, std::string_view command_text) {
+int run_program(ProgramState& p, std::string_view command_text, bool version_only) {
   start_program(p);
   show_banner(p.console);
+  if (version_only) return end_run(p);  // the banner is the version
   parse_command_line(p.cmd, p.hide_tbl, command_text, p.console);
   if (p.cmd.usage_sw == '0') process_files(p);
   return end_run(p);
@@ -57,7 +60,8 @@ int zekra_main(int argc, char** argv) {
   start_console();
   char text[kCmdLineWidth];
   const std::size_t n = command_line_text(argc, argv, text, sizeof text);
-  return run_program(state, {text, n});
+  const bool version_only = argc == 2 && std::string_view(argv[1]) == "--version";
+  return run_program(state, {text, n}, version_only);
 }
 
 }  // namespace zekra

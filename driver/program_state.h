@@ -91,8 +91,9 @@ void close_files(ProgramState& p);
 // 2 when the console could not be written.
 int end_run(ProgramState& p);
 
-// The whole run for the given command-line text; returns the exit status.
-int run_program(ProgramState& p, std::string_view command_text);
+// The whole run for the given command-line text; returns the exit status. With version_only
+// (the one argument --version) the banner is all it shows.
+int run_program(ProgramState& p, std::string_view command_text, bool version_only = false);
 
 // The process entry: takes the platform's command line and runs the program.
 int zekra_main(int argc, char** argv);
