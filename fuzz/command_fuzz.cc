@@ -114,10 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view w3 = words.size() > 2 ? words[2] : "";
   FUZZ_CHECK(g_cmd.cmd_word_1.whole() == padded<kTargetWidth>(w1));
   const std::string_view word_1 = g_cmd.cmd_word_1.upto_space();
-  const bool usage = word_1.empty() || word_1 == "/?" || word_1 == "-h" || word_1 == "--help";
-  if (usage || word_1 == "--version") {
+  // --version alone is told from the arguments before the text is parsed; here it is a
+  // target as any other word is.
+  if (word_1.empty() || word_1 == "/?") {
     FUZZ_CHECK(g_cmd.usage_sw == '1');
-    FUZZ_CHECK(usage ? !console.bytes.empty() : console.bytes.empty());
+    FUZZ_CHECK(!console.bytes.empty());
     return 0;
   }
   FUZZ_CHECK(g_cmd.usage_sw == '0' && console.bytes.empty());
