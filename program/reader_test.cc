@@ -52,6 +52,10 @@ TEST(ReadSource, UnitsOfStatements) {
        "A@1 X? Y? Z? W?", "A>X@1 A>Y@1 A>Z@1 A>W@1"},
       // PL/I reserves no words: assignments to variables named like keywords.
       {"A: PROC;\nEND = 0; CALL = 1; end(i) = j; IF (K) = 1 THEN CALL X;\nEND;", "A@1 X?", "A>X@2"},
+      // Nor does a qualified name begin a keyword, but a number after '.' may follow IF.
+      {"A: PROC; DCL 1 ENTRY, 2 C, 1 BEGIN, 2 T;\nENTRY.C = F(ENTRY.C); BEGIN.T = 0; END;\n"
+       "F: PROC; END; IF .5 = X THEN CALL Y;",
+       "MAIN@1~ A@1 F@3 Y?", "A>F@2f MAIN>Y@3"},
       {"A: PROC; DO I = 1 TO 10; CALL X; END; DO WHILE (K); END; CALL Y; END;", "A@1 X? Y?",
        "A>X@1 A>Y@1"},
       // CALL without a name, and names that are not CALL's.

@@ -235,9 +235,10 @@ void Analysis::run() {
       break;
     }
     if (i >= n_) return;
-    // The body: a keyword unless it is an assignment to a variable of that name.
+    // The body: a keyword unless it is an assignment to a variable of that name, or begins
+    // with a qualified name (BEGIN.T = 0): no keyword is followed by '.' and a name.
     const char next = i + 1 < n_ ? t_[i + 1].op : 0;
-    if (t_[i].kind != TokenKind::kName || next == '=') {
+    if (t_[i].kind != TokenKind::kName || next == '=' || (next == '.' && name(i + 2))) {
       emit(i, n_);
       return;
     }
@@ -449,6 +450,11 @@ Settled settle_early(const Token* t, std::uint32_t n, const NameTable& names, Se
       continue;
     }
     if (next == '=') return stream(i);
+    if (next == '.') {
+      // A qualified name (ENTRY.CODE = 1) is no keyword.
+      if (i + 2 >= n) return wait_for(i + 2);
+      if (name(i + 2)) return stream(i);
+    }
     const std::uint32_t word = names.folded_of(t[i].id);
     if (next == '(') {
       // A subscripted label, an assignment to an element, or a keyword and a list.
