@@ -50,13 +50,6 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kClass = make_classes();
 
-// Bytes that continue a name: letters, digits, '_', '$', '#' and '@'.
-constexpr std::array<bool, 256> kNameByte = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = kClass[c] == kLetter || kClass[c] == kDigit;
-  return t;
-}();
-
 // Letters and digits, with the given bytes beside them.
 constexpr std::array<bool, 256> alphanumeric_and(std::string_view more) {
   std::array<bool, 256> t{};
@@ -65,6 +58,8 @@ constexpr std::array<bool, 256> alphanumeric_and(std::string_view more) {
   for (char c : more) t[static_cast<unsigned char>(c)] = true;
   return t;
 }
+// Bytes that continue a name.
+constexpr std::array<bool, 256> kNameByte = alphanumeric_and("_$#@");
 // Bytes that continue a number ('$', '#' and '@' begin a name after it).
 constexpr std::array<bool, 256> kNumberByte = alphanumeric_and("_.");
 // Bytes after a string's closing quote that belong to it, as in '1'B and 'C1'X.

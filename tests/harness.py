@@ -9,6 +9,7 @@ import resource
 import shutil
 import signal
 import stat
+import subprocess
 import tempfile
 
 UMASK = 0o022  # every run's umask: a new report gets 0666 less it, as a plain create gives
@@ -42,6 +43,15 @@ def child_setup(nofile=None, fsize=None, ignore_sigpipe=False, user=None, memory
             os.setgid(user.pw_gid)
             os.setuid(user.pw_uid)
     return setup
+
+
+def starts_within(zekra, memory, stack=None):
+    """Whether zekra starts at all in memory bytes of address space (and the stack limit):
+    a sanitizer build needs far more room than that just to start."""
+    probe = subprocess.run([zekra, "--version"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
+                           preexec_fn=child_setup(memory=memory, stack=stack))
+    return probe.returncode == 0
 
 
 def prepare_user(name, root):

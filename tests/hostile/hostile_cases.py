@@ -242,15 +242,8 @@ class Skip(Exception):
 
 
 def run_case(case, zekra):
-    if case.memory is not None:
-        # A build that needs more room just to start (a sanitizer build) cannot run the case.
-        probe = subprocess.run([zekra, "--version"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=TIMEOUT,
-                               preexec_fn=harness.child_setup(memory=case.memory,
-                                                              stack=case.stack))
-        if probe.returncode != 0:
-            raise Skip("zekra does not start in %d MiB of address space" % (case.memory >> 20))
+    if case.memory is not None and not harness.starts_within(zekra, case.memory, case.stack):
+        raise Skip("zekra does not start in %d MiB of address space" % (case.memory >> 20))
     with harness.work_dir("zekra-hostile-") as root:
         lay_out(case, root)
         before = harness.snapshot(root)
