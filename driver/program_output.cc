@@ -1,11 +1,11 @@
-// The one place where the program form uses the report file: every call to it is here.
+// The one place where the program form writes a file: every call to it is here.
 #include "driver/program_output.h"
 
 #include "platform/files.h"
 
 namespace zekra {
 
-ViewFile::ViewFile() : file_(std::make_unique<ReportFile>()) {}
+ViewFile::ViewFile() : file_(std::make_unique<OutputFile>()) {}
 
 ViewFile::~ViewFile() {
   abandon();
@@ -20,11 +20,11 @@ bool ViewFile::write(const char* data, std::size_t n) {
 }
 
 bool ViewFile::commit() {
-  return file_->close();
+  return file_->commit();
 }
 
 void ViewFile::abandon() {
-  if (file_->is_open()) file_->abandon();
+  file_->abandon();
 }
 
 std::string ViewFile::reason() const {

@@ -1,5 +1,5 @@
-// The file a view is written to with -o: the report form's file, which writes through a
-// temporary file beside its target and renames it into place only when it is complete.
+// The file a view is written to with -o: a file replaced only once the view is complete (the
+// report form's way), or a device written straight to.
 #pragma once
 
 #include <memory>
@@ -10,13 +10,13 @@
 
 namespace zekra {
 
-class ReportFile;
+class OutputFile;
 
 class ViewFile final : public ByteSink {
  public:
   ViewFile();
   ~ViewFile();
-  // Starts the temporary file for path; false on failure (see reason).
+  // Starts the view's file at path; false on failure (see reason).
   bool create(std::string_view path);
   bool write(const char* data, std::size_t n) override;
   // Completes the file under its name; false on failure, the earlier file then untouched
@@ -28,7 +28,7 @@ class ViewFile final : public ByteSink {
   std::string reason() const;
 
  private:
-  std::unique_ptr<ReportFile> file_;
+  std::unique_ptr<OutputFile> file_;
 };
 
 }  // namespace zekra

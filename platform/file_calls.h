@@ -34,6 +34,26 @@ int name_too_long();
 // true when a file of that name is already there.
 Handle create_new(const char* path, int& error, bool& exists);
 
+// Writes into to (kPathCapacity bytes) the path that path leads to: each symbolic link at
+// its end replaced by the link's text, within the link's directory when that is relative. A
+// path that ends in no link is copied as it is. False with error set on failure (a loop, a
+// path too long, a link that cannot be read).
+bool follow_links(const char* path, char* to, int& error);
+
+// Opens path to be written straight to when it leads (links followed, as the system follows
+// them) to an existing file that is neither a regular file nor a directory: a device, a FIFO.
+// kNoHandle otherwise, with error set when such a file is there but cannot be opened.
+Handle open_existing(const char* path, int& error);
+
+// True when this process may write to the existing file path; false with error set.
+bool may_write(const char* path, int& error);
+
+// Gives the file open as h the permission bits mode; false with error set.
+bool set_mode(Handle h, std::uint32_t mode, int& error);
+
+// The system's code for a directory where a file is to be written.
+int is_a_directory();
+
 // Writes all n bytes; false with error set on failure.
 bool write_all(Handle h, const char* data, std::size_t n, int& error);
 

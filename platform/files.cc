@@ -58,7 +58,7 @@ bool ReportFile::create(std::string_view path) {
   return create(path, there);
 }
 
-bool ReportFile::create(std::string_view path, const FileInfo& there) {
+bool ReportFile::create(std::string_view path, const FileInfo& there, bool as_there) {
   abandon();
   error_ = 0;
   written_ = 0;
@@ -71,10 +71,13 @@ bool ReportFile::create(std::string_view path, const FileInfo& there) {
     new_file_ = fc::new_file();
     new_file_known_ = true;
   }
+  made_ = new_file_;
+  // Set-user and set-group bits are not passed on to new contents.
+  if (as_there && there.kind == FileKind::kRegular) made_.mode = there.mode & 0777;
   // A report that may stay as it is needs no temporary file until its bytes differ; any
   // other is begun on disk at once, so that a directory that takes no file fails here.
   may_keep_ =
-      fc::may_keep(path_, fc::directory_length(path_), there, new_file_, kept_file_, checked_dir_);
+      fc::may_keep(path_, fc::directory_length(path_), there, made_, kept_file_, checked_dir_);
   kept_known_ = may_keep_;
   if (may_keep_ || make_temp()) return true;
   open_ = false;
@@ -98,7 +101,11 @@ bool ReportFile::make_temp() {
     publish_temp(temp_path_);
     bool exists = false;
     temp_ = fc::create_new(temp_path_, error_, exists);
-    if (temp_ != fc::kNoHandle) return true;
+    if (temp_ != fc::kNoHandle) {
+      if (made_.mode == new_file_.mode || fc::set_mode(temp_, made_.mode, error_)) return true;
+      end_temp();
+      return false;
+    }
     temp_path_[0] = '\0';
     retract_temp();
     if (!exists) break;
@@ -239,6 +246,82 @@ void ReportFile::abandon() {
 
 const char* ReportFile::reason() const {
   return fc::reason(error_);
+}
+
+bool OutputFile::create(std::string_view path) {
+  abandon();
+  error_ = 0;
+  char given[kPathCapacity];
+  char target[kPathCapacity];
+  if (!fc::copy_path(path, given)) {
+    error_ = fc::name_too_long();
+    return false;
+  }
+  // A device or FIFO, however reached, is written to as it is.
+  direct_ = fc::open_existing(given, error_);
+  if (direct_ != fc::kNoHandle) return true;
+  if (error_ != 0) return false;
+  // Anything else is replaced where the links lead.
+  if (!fc::follow_links(given, target, error_)) return false;
+  FileInfo there;
+  file_info_of(target, there);
+  if (there.kind == FileKind::kOther) {  // the links lead where the system's do not
+    direct_ = fc::open_existing(target, error_);
+    if (direct_ != fc::kNoHandle) return true;
+    if (error_ != 0) return false;
+    file_info_of(target, there);  // it has changed since it was looked at
+  }
+  if (there.kind == FileKind::kDirectory || there.kind == FileKind::kOther) {
+    error_ = fc::is_a_directory();
+    return false;
+  }
+  // A file the user may not write to is not replaced either.
+  if (there.kind == FileKind::kRegular && !fc::may_write(target, error_)) return false;
+  return replaced_.create(target, there, true);
+}
+
+bool OutputFile::flush_direct() {
+  const bool ok = error_ == 0 && fc::write_all(direct_, buf_, len_, error_);
+  len_ = 0;
+  return ok;
+}
+
+bool OutputFile::write(const char* data, std::size_t n) {
+  if (direct_ == fc::kNoHandle) return replaced_.write(data, n);
+  if (error_ != 0) return false;
+  if (n > sizeof buf_ - len_) {
+    if (!flush_direct()) return false;
+    if (n >= sizeof buf_) return fc::write_all(direct_, data, n, error_);
+  }
+  std::memcpy(buf_ + len_, data, n);
+  len_ += n;
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (direct_ == fc::kNoHandle) return replaced_.close();
+  bool ok = flush_direct();
+  int close_error = 0;
+  if (!fc::close(direct_, close_error) && ok) {
+    error_ = close_error;
+    ok = false;
+  }
+  direct_ = fc::kNoHandle;
+  return ok;
+}
+
+void OutputFile::abandon() {
+  if (direct_ != fc::kNoHandle) {
+    int ignored = 0;
+    fc::close(direct_, ignored);
+    direct_ = fc::kNoHandle;
+  }
+  len_ = 0;
+  replaced_.abandon();
+}
+
+const char* OutputFile::reason() const {
+  return error_ != 0 ? fc::reason(error_) : replaced_.reason();
 }
 
 }  // namespace zekra

@@ -52,8 +52,8 @@ class ReportFile final : public ByteSink {
   ~ReportFile() { abandon(); }
 
   // Starts a report to be named path, of which there tells what is at it now; false when it
-  // cannot be written there.
-  bool create(std::string_view path, const FileInfo& there);
+  // cannot be written there. With as_there, a regular file there passes its permissions on.
+  bool create(std::string_view path, const FileInfo& there, bool as_there = false);
   // The same, looking at the path first.
   bool create(std::string_view path);
   bool write(const char* data, std::size_t n) override;
@@ -88,6 +88,7 @@ class ReportFile final : public ByteSink {
   bool kept_known_ = false;           // kept_file_ tells what the report there is
   file_calls::NewFile new_file_{};    // what a new report is given, asked at the first create
   bool new_file_known_ = false;       // new_file_ has been asked
+  file_calls::NewFile made_{};        // what this report is given
   file_calls::KeptFile kept_file_{};  // which file that is, and its size
   file_calls::CheckedDirectory checked_dir_;  // the directory last asked whether it takes files
   std::uint64_t written_ = 0;                 // bytes handed to the temporary file so far
@@ -97,6 +98,37 @@ class ReportFile final : public ByteSink {
   char path_[kPathCapacity] = {};             // the report's path as the system takes it
   char temp_path_[kPathCapacity] = {};        // the temporary file's path, once made
   char buf_[kReportBufferSize];               // bytes not yet handed to the temporary file
+};
+
+// A file that a whole output is written to, where the user names it: a link at the end of
+// the path is followed. A regular file there, or none, is replaced as a report is (the
+// bytes kept while they do not change), keeping its permissions; a device or FIFO is
+// written straight to, as a shell's redirection would; a directory is refused.
+class OutputFile final : public ByteSink {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { abandon(); }
+
+  // Starts the output for path; false when it cannot be written there.
+  bool create(std::string_view path);
+  bool write(const char* data, std::size_t n) override;
+  // Completes the output; false on failure, a replaced file then untouched.
+  bool commit();
+  // Drops an output that will not be completed.
+  void abandon();
+  // The system's reason for the last failure.
+  const char* reason() const;
+
+ private:
+  bool flush_direct();
+
+  ReportFile replaced_;                                // a regular file, or none, replaced
+  file_calls::Handle direct_ = file_calls::kNoHandle;  // a device or FIFO, written straight to
+  int error_ = 0;        // the first failure outside replaced_, 0 when none
+  std::size_t len_ = 0;  // bytes in buf_
+  char buf_[1 << 16];    // bytes not yet written to direct_
 };
 
 // Removes a report's temporary file when the run is ended by a signal (on Windows, by a

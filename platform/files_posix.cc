@@ -177,6 +177,69 @@ Handle create_new(const char* path, int& error, bool& exists) {
   return kNoHandle;
 }
 
+bool follow_links(const char* path, char* to, int& error) {
+  const std::size_t n = std::strlen(path);
+  if (n >= kPathCapacity) {
+    error = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(to, path, n + 1);
+  // As many links as the system itself follows in one path.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(to, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char text[kPathCapacity];
+    const ssize_t k = readlink(to, text, sizeof text - 1);
+    if (k < 0) {
+      error = errno;
+      return false;
+    }
+    const std::size_t dir = text[0] == '/' ? 0 : directory_length(to);
+    if (k == 0 || dir + static_cast<std::size_t>(k) >= kPathCapacity) {
+      error = k == 0 ? ENOENT : ENAMETOOLONG;
+      return false;
+    }
+    std::memcpy(to + dir, text, static_cast<std::size_t>(k));
+    to[dir + static_cast<std::size_t>(k)] = '\0';
+  }
+  error = ELOOP;
+  return false;
+}
+
+Handle open_existing(const char* path, int& error) {
+  error = 0;
+  struct stat st;
+  if (stat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return kNoHandle;
+  // No O_CREAT and no O_TRUNC: only what is there is opened, and a device is not truncated.
+  const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return kNoHandle;
+  }
+  // Something else may have taken its place since.
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kNoHandle;
+  }
+  return fd;
+}
+
+bool may_write(const char* path, int& error) {
+  if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool set_mode(Handle h, std::uint32_t mode, int& error) {
+  if (fchmod(static_cast<int>(h), static_cast<mode_t>(mode)) == 0) return true;
+  error = errno;
+  return false;
+}
+
+int is_a_directory() {
+  return EISDIR;
+}
+
 bool write_all(Handle h, const char* data, std::size_t n, int& error) {
   while (n > 0) {
     const ssize_t k = ::write(static_cast<int>(h), data, n);

@@ -1,6 +1,6 @@
-// Tests of the POSIX source and report files on a scratch directory: open statuses, the
-// same-file check, the report written through a temporary file renamed into place, and the
-// unchanged report left where it is.
+// Tests of the POSIX source, report and output files on a scratch directory: open statuses,
+// the same-file check, the report written through a temporary file renamed into place, the
+// unchanged report left where it is, and where an output goes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -641,6 +641,115 @@ TEST_F(FilesTest, WriteFailureRemovesTheTemporaryFile) {
 
 // One buffer serves file after file, as a reading thread uses it: whatever the sizes before,
 // it holds exactly the file just read, and nothing after a failed read.
+// Writes bytes as a whole output to path; the reason when that failed, "" when it held.
+std::string write_output(const std::string& path, const std::string& bytes) {
+  OutputFile out;
+  if (!out.create(path)) return out.reason();
+  if (!out.write(bytes.data(), bytes.size()) || !out.commit()) return out.reason();
+  return "";
+}
+
+TEST_F(FilesTest, OutputFollowsLinksAndWritesDevicesAsTheyAre) {
+  const std::string view = "VIEW\n";
+  put("old.txt", "OLD\n");
+  fs::create_symlink("old.txt", dir_ / "link.txt");
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("sub/new.txt", dir_ / "dangling.txt");  // made where it leads
+  fs::create_symlink(dir_ / "link.txt", dir_ / "chain.txt");
+  fs::create_symlink("/dev/null", dir_ / "null");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  // A reader is there, so that the output need not wait for one.
+  const int fifo = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+
+  const struct {
+    const char* name;     // the output's path
+    const char* written;  // the file that must then hold the view
+  } cases[] = {{"link.txt", "old.txt"},
+               {"chain.txt", "old.txt"},
+               {"dangling.txt", "sub/new.txt"},
+               {"null", nullptr},
+               {"fifo", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const struct stat before = lstat_of(c.name);
+    EXPECT_EQ(write_output(path(c.name), view), "");
+    // The path itself is what it was: a link stays a link, a FIFO a FIFO.
+    const struct stat after = lstat_of(c.name);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (c.written != nullptr) {
+      EXPECT_EQ(get(c.written), view);
+    }
+    put("old.txt", "OLD\n");
+  }
+  char got[16];
+  EXPECT_EQ(::read(fifo, got, sizeof got), static_cast<ssize_t>(view.size()));
+  ::close(fifo);
+  EXPECT_EQ(names(), (std::vector<std::string>{"chain.txt", "dangling.txt", "fifo", "link.txt",
+                                               "null", "old.txt", "sub"}));
+}
+
+TEST_F(FilesTest, OutputThatCannotBeWrittenLeavesWhatIsThere) {
+  fs::create_directory(dir_ / "dir");
+  fs::create_symlink("loop2", dir_ / "loop1");
+  fs::create_symlink("loop1", dir_ / "loop2");
+  const struct {
+    const char* name;    // the output's path
+    const char* reason;  // the reason given
+  } cases[] = {{"dir", "Is a directory"},
+               {"dir/", "Is a directory"},
+               {"loop1", "Too many levels of symbolic links"},
+               {"missing/out.txt", "No such file or directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(write_output(path(c.name), "VIEW\n"), c.reason);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"dir", "loop1", "loop2"}));
+  EXPECT_TRUE(names("dir").empty());
+  // Through a link of the scratch directory: a fault replaces the link, not the device.
+  fs::create_symlink("/dev/full", dir_ / "full");
+  EXPECT_EQ(write_output(path("full"), "VIEW\n"), "No space left on device");
+  EXPECT_EQ(fs::read_symlink(dir_ / "full"), "/dev/full");
+}
+
+TEST_F(FilesTest, OutputKeepsThePermissionsOfTheFileItReplaces) {
+  const struct {
+    const char* name;  // the output's path
+    mode_t mode;       // the file's mode before, 0 for no file
+    mode_t after;      // its mode after
+  } cases[] = {{"private.txt", 0600, 0600},
+               {"shared.txt", 0664, 0664},
+               {"new.txt", 0, 0644},
+               {"setuid.txt", 04755, 0755}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mode != 0) {
+      put(c.name, "OLD\n");
+      ASSERT_EQ(chmod(path(c.name).c_str(), c.mode), 0);
+    }
+    EXPECT_EQ(write_output(path(c.name), "VIEW\n"), "");
+    EXPECT_EQ(get(c.name), "VIEW\n");
+    EXPECT_EQ(lstat_of(c.name).st_mode & 07777, c.after);
+    // Written again unchanged, it stays the same file.
+    const ino_t ino = lstat_of(c.name).st_ino;
+    EXPECT_EQ(write_output(path(c.name), "VIEW\n"), "");
+    EXPECT_EQ(lstat_of(c.name).st_ino, ino);
+  }
+  // A file its user may not write to is not replaced.
+  fs::create_directory(dir_ / "U");
+  put("U/read-only.txt", "OLD\n");
+  ASSERT_EQ(chmod(path("U/read-only.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(path("U").c_str(), 0777), 0);
+  const std::string out = path("U/read-only.txt");
+  const int held =
+      in_unprivileged_child([&] { return write_output(out, "VIEW\n") == "Permission denied"; });
+  if (held == 2) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(held, 0);
+  EXPECT_EQ(get("U/read-only.txt"), "OLD\n");
+  EXPECT_EQ(names("U"), (std::vector<std::string>{"read-only.txt"}));
+}
+
 TEST_F(FilesTest, WholeFileReadsIntoAReusedBuffer) {
   const struct {
     const char* name;  // file to read, "" for one that is not there

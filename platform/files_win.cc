@@ -117,6 +117,50 @@ Handle create_new(const char* path, int& error, bool& exists) {
   return kNoHandle;
 }
 
+// Links are not looked into here: the path is the file's.
+bool follow_links(const char* path, char* to, int& error) {
+  const std::size_t n = std::strlen(path);
+  if (n >= kPathCapacity) {
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  std::memcpy(to, path, n + 1);
+  return true;
+}
+
+// A file or directory on disk is never opened here; what cannot be opened is left to the
+// rename to report.
+Handle open_existing(const char* path, int& error) {
+  error = 0;
+  const DWORD a = GetFileAttributesA(path);
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE) == 0) return kNoHandle;
+  const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kNoHandle;
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kNoHandle;
+  }
+  return reinterpret_cast<Handle>(h);
+}
+
+bool may_write(const char* path, int& error) {
+  const DWORD a = GetFileAttributesA(path);
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_READONLY) == 0) return true;
+  error = ERROR_ACCESS_DENIED;
+  return false;
+}
+
+// Files have no permission bits here.
+bool set_mode(Handle, std::uint32_t, int&) {
+  return true;
+}
+
+// What the rename onto a directory gives.
+int is_a_directory() {
+  return ERROR_ACCESS_DENIED;
+}
+
 bool write_all(Handle h, const char* data, std::size_t n, int& error) {
   while (n > 0) {
     const DWORD want = n < (1u << 30) ? static_cast<DWORD>(n) : (1u << 30);
