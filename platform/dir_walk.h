@@ -13,7 +13,7 @@ namespace zekra {
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
 // What path names, symbolic links followed: nothing, a regular file, a directory or anything
-// else (a device, a FIFO); id is set for a regular file.
+// else (a device, a FIFO, or a name the system cannot look at); id is set for a regular file.
 PathKind path_kind(std::string_view path, FileId& id);
 
 // A regular file found by a walk.
