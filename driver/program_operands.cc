@@ -17,12 +17,6 @@ bool has_wildcard(std::string_view last) {
   return last.find_first_of("*?[") != std::string_view::npos;
 }
 
-// The part of a path up to and including its last separator.
-std::string_view directory_part(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
 class Collector {
  public:
   explicit Collector(SourceList& list) : list_(list) {}
@@ -120,7 +114,7 @@ SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
       collect.add_sorted(files);
       continue;
     }
-    const std::string_view dir = directory_part(operand);
+    const std::string_view dir = std::string_view(operand).substr(0, directory_length_of(operand));
     if (!has_wildcard(std::string_view(operand).substr(dir.size()))) {
       list.warnings.push_back(operand + ": no such file or directory");
       list.unmatched = true;

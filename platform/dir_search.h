@@ -33,6 +33,11 @@ inline SearchStatus find_next(DirSearch& s, std::string_view& name) {
 // delivery order; none when nothing matches or the search cannot be made.
 void list_matches(std::string_view pattern, std::vector<std::string>& names);
 
+// The length of the directory part of pattern, its last separator included (0 for none): the
+// path that the names a search delivers stand in. On Windows a drive prefix ("X:") counts too,
+// and the second byte of a double-byte character is no separator.
+std::size_t directory_length_of(std::string_view pattern);
+
 // The path as the operating system takes it: on POSIX systems every "\" becomes "/"; Windows
 // takes it unchanged.
 std::string os_path(std::string_view path);

@@ -17,6 +17,11 @@ std::string os_path(std::string_view path) {
   return p;
 }
 
+std::size_t directory_length_of(std::string_view pattern) {
+  const std::size_t slash = pattern.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
 void list_matches(std::string_view pattern, std::vector<std::string>& names) {
   const std::string p = os_path(pattern);
   const std::size_t slash = p.rfind('/');

@@ -1,5 +1,6 @@
 // Directory search on Windows: FindFirstFileA/FindNextFileA over the pattern as given, with
-// "\" or "/" as separators and an "X:" drive prefix; ordinary files only, in the system's order.
+// "\" or "/" as separators and an "X:" drive prefix; ordinary files only, no names beginning
+// with ".", each matched by its own name, in the system's order.
 #include <windows.h>
 
 #include "platform/dir_search.h"
@@ -10,10 +11,64 @@ namespace {
 constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
 
+constexpr char fold(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether name matches the pattern's last component, "?" taken as "*" and a trailing "." or
+// ".*" as nothing: looser than the system, so that only a name that plainly does not match
+// is told apart.
+bool loosely_matches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t mark = 0;
+  const auto wild = [&](std::size_t at) { return pattern[at] == '*' || pattern[at] == '?'; };
+  while (n < name.size()) {
+    if (p < pattern.size() && wild(p)) {
+      star = p++;
+      mark = n;
+    } else if (p < pattern.size() && fold(pattern[p]) == fold(name[n])) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && wild(p)) ++p;
+  return p == pattern.size();
+}
+
+bool long_name_matches(std::string_view pattern, std::string_view name) {
+  if (loosely_matches(pattern, name)) return true;
+  while (!pattern.empty() && (pattern.back() == '.' || pattern.back() == '*')) {
+    if (pattern.back() == '*' && (pattern.size() < 2 || pattern[pattern.size() - 2] != '.')) break;
+    pattern.remove_suffix(pattern.back() == '*' ? 2 : 1);
+    if (loosely_matches(pattern, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string os_path(std::string_view path) {
   return std::string(path);
+}
+
+std::size_t directory_length_of(std::string_view pattern) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' || c == '/' || c == ':') {
+      n = i + 1;
+    } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < pattern.size()) {
+      ++i;  // its second byte may be 0x5C, which is then no "\\"
+    }
+  }
+  return n;
 }
 
 void list_matches(std::string_view pattern, std::vector<std::string>& names) {
@@ -24,8 +79,13 @@ void list_matches(std::string_view pattern, std::vector<std::string>& names) {
   if (h == INVALID_HANDLE_VALUE) return;
   // The whole list is taken now, so that the reports written during the run, in the very
   // directory searched, are never delivered as sources.
+  const std::string_view last = std::string_view(p).substr(directory_length_of(p));
   do {
-    if ((data.dwFileAttributes & kNotOrdinary) == 0) names.emplace_back(data.cFileName);
+    if ((data.dwFileAttributes & kNotOrdinary) != 0 || data.cFileName[0] == '.') continue;
+    // A name beyond 8.3 characters is matched by its short name too, so that "*.PLI" finds
+    // PROG1.PLI~ (PROG1~1.PLI) and LONGNAME.PLIX: such a name counts only when it matches.
+    if (data.cAlternateFileName[0] != '\0' && !long_name_matches(last, data.cFileName)) continue;
+    names.emplace_back(data.cFileName);
   } while (FindNextFileA(h, &data));
   FindClose(h);
 }

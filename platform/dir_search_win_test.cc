@@ -97,6 +97,37 @@ TEST_F(WinDirSearchTest, ShiftJisNamesPassUnchanged) {
   EXPECT_EQ(all(dir_.string() + "\\\x83\x5C*"), Names{so_name});
 }
 
+// A name beyond 8.3 characters has a short name of its own (PROG1~1.PLI for PROG1.PLI~),
+// which the system matches too; only the name itself counts.
+TEST_F(WinDirSearchTest, NamesMatchByThemselves) {
+  for (const char* n : {"PROG1.PLI", "PROG1.PLI~", "ABCDEFGHIJKL.PLIX", "LONGNAMEDFILE.PLI",
+                        "B.PLI.BAK", "NOEXTENSIONNAME"})
+    touch(n);
+  const std::string d = dir_.string() + "\\";
+  EXPECT_EQ(all(d + "*.PLI"), (Names{"LONGNAMEDFILE.PLI", "PROG1.PLI"}));
+  EXPECT_EQ(all(d + "*.pli"), (Names{"LONGNAMEDFILE.PLI", "PROG1.PLI"}));
+  EXPECT_EQ(all(d + "PROG?.PLI"), Names{"PROG1.PLI"});
+  EXPECT_EQ(all(d + "*.PLIX"), Names{"ABCDEFGHIJKL.PLIX"});
+  EXPECT_EQ(all(d + "*.*"), (Names{"ABCDEFGHIJKL.PLIX", "B.PLI.BAK", "LONGNAMEDFILE.PLI",
+                                   "NOEXTENSIONNAME", "PROG1.PLI", "PROG1.PLI~"}));
+}
+
+TEST(WinDirectoryLength, DrivesSeparatorsAndDoubleByteNames) {
+  const struct {
+    const char* pattern;  // a search pattern
+    std::size_t length;   // the length of its directory part
+  } cases[] = {
+      {"*.PLI", 0},
+      {"C:*.PLI", 2},
+      {"C:\\SRC\\*.PLI", 7},
+      {"src/sub\\P?.PLI", 8},
+      {"\x83\x5C*.PLI", 0},         // ソ*.PLI: the 0x5C is the character's second byte
+      {"SRC\\\x83\x5C\\*.PLI", 7},  // SRC\ソ\*.PLI
+  };
+  if (GetACP() != 932) GTEST_SKIP() << "the system code page is " << GetACP() << ", not 932";
+  for (const auto& c : cases) EXPECT_EQ(directory_length_of(c.pattern), c.length) << c.pattern;
+}
+
 TEST_F(WinDirSearchTest, ListIsFixedAtFindFirst) {
   touch("A.PLI");
   DirSearch s;
