@@ -63,7 +63,9 @@ bool write_dot(const Model& model, const Part& part, ByteSink& sink) {
   auto shown = [&](int i) {
     return i >= 0 && i < n && (part.node_shown.empty() || part.node_shown[i]);
   };
-  std::string out = "digraph program {\n  node [shape=box];\n";
+  // The newer ranking: the older one can fail to lay out (or crash on) edges between
+  // clusters, which every call from one source to another is.
+  std::string out = "digraph program {\n  newrank=true;\n  node [shape=box];\n";
 
   // The clusters, in source order, each with its procedures in procedure order.
   const int sources = static_cast<int>(model.sources.size());

@@ -54,6 +54,7 @@ TEST(DotViewTest, WholeProgram) {
   TwoFiles t;
   EXPECT_EQ(dot(t.b.model, t.b.whole()),
             "digraph program {\n"
+            "  newrank=true;\n"
             "  node [shape=box];\n"
             "  subgraph cluster_0 {\n"
             "    label=\"src/one.pli\";\n"
@@ -80,6 +81,7 @@ TEST(DotViewTest, PartKeepsIdsAndLeavesEmptySourcesOut) {
   p.call_shown[5] = false;  // UTIL's CALL DBREAD: its function reference is left
   EXPECT_EQ(dot(t.b.model, p),
             "digraph program {\n"
+            "  newrank=true;\n"
             "  node [shape=box];\n"
             "  subgraph cluster_1 {\n"
             "    label=\"src/two.pli\";\n"

@@ -15,6 +15,7 @@ import argparse
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -193,6 +194,26 @@ def backslash_in_walked_names(zk):
         expect("sources", [x["path"] for x in doc["sources"]], ["src/ok.pli"])
 
 
+def dot_view_laid_out(zk):
+    # Calls between the clusters of three sources, which Graphviz's older ranking cannot lay
+    # out (it crashed on this one): the view must be drawn, with no complaint.
+    if not shutil.which("dot"):
+        raise Skip("no Graphviz dot to lay the view out")
+    write(zk.root, "d.pli", b"beta: En1: PROC;\n  V = EPS(1);\nEND;\nalpha: PROC;\nEps: PROC;\n"
+          b"GAM: PROC;\nDelt: PROC;\nEND Delt;\nBETA: PROC;\nEND;\n  V = Eps(1);\nEND GAM;\n"
+          b"gam: PROC;\n  CALL gam;\n  V = ext3(1); CALL alpha;\nEND;\n  CALL EN1;\nEND Eps;\n"
+          b"  V = En1(1); CALL Ext1;\n  V = EN1(1);")
+    write(zk.root, "c.pli", b"  CALL EXT3(1, 2);\nEps: PROC;\n  V = gam(1);")
+    write(zk.root, "b.pli", b"DCL (EXT2, EXT3) ENTRY;\nGAM: PROC;\n  CALL BETA; V = EXT3(1);\n"
+          b"Beta: PROC OPTIONS(MAIN);\n  CALL ALPHA;\n  CALL Ext1(1, 2);")
+    proc = zk.run(["--format=dot", "d.pli", "c.pli", "b.pli"])
+    expect("status", proc.returncode, 0)
+    drawn = subprocess.run(["dot", "-Tsvg"], input=proc.stdout, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=TIMEOUT)
+    expect("dot's status", drawn.returncode, 0)
+    expect("dot's complaints", drawn.stderr, b"")
+
+
 def standard_output_full(zk):
     write(zk.root, "a.pli", b"A: PROC; CALL B; END;\n")
     with open("/dev/full", "wb") as full:
@@ -316,8 +337,9 @@ def many_jobs_under_limits(zk):
 
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
-         backslash_in_walked_names, standard_output_full, same_output_for_every_job_count,
-         source_larger_than_memory, statement_larger_than_memory, many_jobs_under_limits]
+         backslash_in_walked_names, dot_view_laid_out, standard_output_full,
+         same_output_for_every_job_count, source_larger_than_memory,
+         statement_larger_than_memory, many_jobs_under_limits]
 
 
 def main():
