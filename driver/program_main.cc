@@ -15,6 +15,7 @@
 #include "driver/program_sources.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "program/linker.h"
 #include "program/part.h"
 #include "program/views.h"
@@ -186,6 +187,10 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
     diagnostics.add(about_source ? order[d.source] : list.paths.size(), d);
   }
   diagnostics.print(err);
+  // JSON and DOT are UTF-8: paths in another code page are turned into it for them.
+  if (options.format != ViewFormat::kText) {
+    for (program::Source& s : kept.model.sources) s.path = path_as_utf8(s.path);
+  }
 
   if (options.output.empty()) {
     out_failed = !write_view(model, part, options, shared, out);
