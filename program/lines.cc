@@ -548,8 +548,9 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';
       if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = at;
       if (carriage_control_only) {
-        if ((c == '0' || c == '1' || c == '-' || c == '+') && b.size() > 1 &&
-            (b[1] == ' ' || b[1] == '\t')) {
+        // The space after it may be gone with the blanks a line ends with.
+        if ((c == '0' || c == '1' || c == '-' || c == '+') &&
+            (b.size() == 1 || b[1] == ' ' || b[1] == '\t')) {
           carriage_control_seen = true;
         } else if (!((c == '*' || c == '%') && is_process_line(b, nullptr))) {
           carriage_control_only = false;

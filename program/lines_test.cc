@@ -136,6 +136,9 @@ TEST(Lines, ChooseMargins) {
            {"1 A: PROC;\n   CALL B;\n0 END;\n", automatic, "[2,0]", ""},
            {"*PROCESS;\n+ A: PROC;\n- END;\n", automatic, "[2,0]", ""},
            {"1 A: PROC;\nB: PROC;\n", automatic, "[1,0]", ""},
+           // A carriage-control character alone on its line (its space trimmed off).
+           {"1\n A: PROC;\n   CALL B;\n0\r\n END;\n", automatic, "[2,0]", ""},
+           {"1\n A: PROC;\n1X;\n", automatic, "[1,0]", ""},
            {"*PROCESS;\n A: PROC;\n", automatic, "[1,0]", ""},
            // PROCESS lines before the first statement set the margins.
            {"*PROCESS MARGINS(1,100);\n" + fixed, automatic, "[1,100]", ""},
@@ -233,7 +236,7 @@ std::string choice_line_by_line(std::string_view text) {
       if (ok.find(b[0]) == std::string_view::npos && first_bad_column1 == 0)
         first_bad_column1 = line_no;
       const bool control = std::string_view("01-+").find(b[0]) != std::string_view::npos &&
-                           b.size() > 1 && (b[1] == ' ' || b[1] == '\t');
+                           (b.size() == 1 || b[1] == ' ' || b[1] == '\t');
       if (control)
         carriage_control_seen = true;
       else
