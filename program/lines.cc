@@ -295,6 +295,41 @@ bool only_comments(std::string_view line, bool& in_comment) {
   return true;
 }
 
+// A comment or string open at the end of some text (both false for none).
+struct LeftOpen {
+  bool comment = false;  // a comment
+  char quote = 0;        // a string of this quote
+};
+
+// What is left open at the end of text, when open was open where it begins.
+LeftOpen left_open(std::string_view text, LeftOpen open) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (open.comment) {
+      const std::size_t close = text.find("*/", i);
+      if (close == std::string_view::npos) return open;
+      open.comment = false;
+      i = close + 2;
+    } else if (open.quote != 0) {
+      const std::size_t q = text.find(open.quote, i);
+      if (q == std::string_view::npos) return open;
+      if (q + 1 < text.size() && text[q + 1] == open.quote) {  // a doubled quote
+        i = q + 2;
+        continue;
+      }
+      open.quote = 0;
+      i = q + 1;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      open.comment = true;
+      i += 2;
+    } else {
+      if (text[i] == '\'' || text[i] == '"') open.quote = text[i];
+      ++i;
+    }
+  }
+  return open;
+}
+
 // Reads a number at text[at...]; false when there is none or it is too large.
 bool read_number(std::string_view text, std::size_t& at, int& value) {
   while (at < text.size() && text[at] == ' ') ++at;
@@ -490,7 +525,9 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
                              std::vector<Diagnostic>& diagnostics) {
   MarginsChoice choice;
   // PROCESS lines before the first statement (blank lines and comments between them allowed,
-  // but not around them) are passed over in every form, with what stands before them.
+  // but not around them) are passed over in every form, with what stands before them. A
+  // comment that one of them opens runs on into the text after them; a string runs on over
+  // the lines after it, which belong to the PROCESS line up to the one where it ends.
   bool process_given = false;
   Margins process{};
   {
@@ -500,14 +537,39 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
     while (at < text.size()) {
       const Line line = line_at(text, at);
       ++line_no;
-      if (!in_comment && is_process_line(line.bytes, nullptr)) {
-        if (!process_given && process_margins(line.bytes, process)) process_given = true;
-        choice.skip = line.next;
-        choice.skip_lines = line_no;
-      } else if (!only_comments(line.bytes, in_comment)) {
-        break;
-      }
       at = line.next;
+      std::size_t word = 0;
+      if (in_comment || !is_process_line(line.bytes, &word)) {
+        if (!only_comments(line.bytes, in_comment)) break;
+        continue;
+      }
+      if (!process_given && process_margins(line.bytes, process)) process_given = true;
+      LeftOpen open = left_open(line.bytes.substr(word + 8), {});
+      choice.skip = line.next;
+      choice.skip_lines = line_no;
+      choice.open_line = 0;
+      if (open.quote != 0) {
+        std::size_t ends = at;
+        int ends_line = line_no;
+        while (open.quote != 0 && ends < text.size()) {
+          const Line more = line_at(text, ends);
+          ++ends_line;
+          ends = more.next;
+          open = left_open(more.bytes, open);
+        }
+        if (open.quote != 0) {  // it never ends: the text after the PROCESS line is in it
+          choice.open_line = line_no;
+          choice.open_quote = open.quote;
+          break;
+        }
+        choice.skip = at = ends;
+        choice.skip_lines = line_no = ends_line;
+      }
+      in_comment = open.comment;
+      if (in_comment) {
+        choice.open_line = line_no;
+        choice.open_quote = 0;
+      }
     }
   }
   if (!setting.automatic) {

@@ -64,6 +64,7 @@ ParsedSource read_text(std::string_view bytes, char* writable, std::size_t room,
     piece = std::string_view(copy, n);
     readable = copy + n + kReadable;
   }
+  if (choice.open_line != 0) tokenizer.begin_inside(choice.open_quote, choice.open_line);
   tokenizer.feed(piece, choice.skip_lines + 1, readable);
   tokenizer.finish(diagnostics);
   ParsedSource out;

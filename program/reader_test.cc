@@ -243,6 +243,7 @@ std::string read_line_by_line(std::string_view bytes, const MarginsSetting& sett
   NameTable names;
   SourceBuilder builder(names, d);
   Tokenizer tokenizer(names, builder);
+  if (choice.open_line != 0) tokenizer.begin_inside(choice.open_quote, choice.open_line);
   int line = choice.skip_lines;
   for (std::size_t at = choice.skip; at < text.size();) {
     const Line l = line_at(text, at);
@@ -332,6 +333,30 @@ TEST(ReadSource, ProcessLineAfterComments) {
   const Model m = link_one("/* PAYROLL\n */\n*PROCESS MARGINS(2,72);\n P: PROC;\n" + over +
                            " CALL B;\n END P;\n");
   EXPECT_EQ(calls_of(m), "P>A@5");
+}
+
+// A comment a PROCESS line opens runs on into the text after it; a string runs on over the
+// lines after it, as part of the PROCESS line, up to the one where it ends.
+TEST(ReadSource, ProcessLinesThatLeaveACommentOrStringOpen) {
+  check_all({
+      {"*PROCESS; /* a\n*/\np: proc; call a; end;", "p@3 a?", "p>a@3"},
+      {"%process mar(1,100); /* note:\n   more */ p: proc; call a; end;", "p@2 a?", "p>a@2"},
+      {"*PROCESS OPT(2); /* 1 */ /* 2\n 3 */\n*PROCESS MARGINS(1,100);\n P: PROC; CALL A; END;",
+       "P@4 A?", "P>A@4"},
+      {"*PROCESS PP(MACRO('X=\nYES'));\n p: proc; call a; end;", "p@3 a?", "p>a@3"},
+      {"*PROCESS PP(MACRO('It''s\nX'));\n p: proc; call a; end;", "p@3 a?", "p>a@3"},
+      // A comment or string closed on its line leaves nothing open.
+      {"*PROCESS OPT(2); /* note */ 'x'\n p: proc; call a; end;", "p@2 a?", "p>a@2"},
+  });
+  // Never ended: the rest of the source is in it, and that is told.
+  for (const char* source :
+       {"*PROCESS; /* a\n p: proc; call a; end;", "*PROCESS PP('X=\n p: proc; call a; end;"}) {
+    std::vector<Diagnostic> d;
+    const ParsedSource s = read_source(source, MarginsSetting{}, d);
+    EXPECT_TRUE(s.procedures.empty()) << source;
+    ASSERT_EQ(d.size(), 1u) << source;
+    EXPECT_EQ(d[0].line, 1) << source;
+  }
 }
 
 TEST(ReadSource, NulBytes) {

@@ -115,6 +115,13 @@ class Tokenizer {
   // the piece up to readable (when given) may be read, never taken as text: a caller whose
   // pieces are parts of one buffer lets names near a piece's end be read a word at a time.
   int feed(std::string_view piece, int line, const char* readable = nullptr);
+  // The text fed next begins inside a comment (quote 0) or a string of that quote, which was
+  // opened on line.
+  void begin_inside(char quote, int line) {
+    state_ = quote == 0 ? State::kComment : State::kString;
+    quote_ = quote;
+    open_line_ = line;
+  }
   // Hands over the last statement and reports a comment or string left open.
   void finish(std::vector<Diagnostic>& diagnostics);
 
