@@ -11,8 +11,41 @@ namespace zekra {
 namespace {
 
 DirSearch g_search;
+// Bytes of each found name that the target's directory part holds already (see find_first).
+std::size_t g_held = 0;
+
+// The target's directory part as the command line takes it: through its last "\\", "/" or
+// ":".
+std::size_t target_dir_length(std::string_view pattern) {
+  const std::size_t k = pattern.find_last_of("\\/:");
+  return k == std::string_view::npos ? 0 : k + 1;
+}
+
+// The first match of pattern. The source path is the target's directory part followed by
+// the name; where that part ends at a ":" within the last component (a drive letter on DOS, an
+// ordinary byte here), every name found begins with what stands between the last separator
+// and the ":", which is then left out of the names. Wildcards there would leave no path.
+SearchStatus find_first_name(std::string_view pattern, std::string_view& found) {
+  const std::size_t dir = target_dir_length(pattern);
+  const std::size_t searched = directory_length_of(pattern);
+  g_held = dir > searched ? dir - searched : 0;
+  if (pattern.substr(searched, g_held).find_first_of("*?[") != std::string_view::npos) {
+    g_search = DirSearch();
+    return SearchStatus::kFailed;
+  }
+  SearchStatus s = find_first(g_search, pattern, found);
+  while (s == SearchStatus::kFound && found.size() <= g_held) s = find_next(g_search, found);
+  return s;
+}
+
+SearchStatus find_next_name(std::string_view& found) {
+  SearchStatus s = find_next(g_search, found);
+  while (s == SearchStatus::kFound && found.size() <= g_held) s = find_next(g_search, found);
+  return s;
+}
 
 void deliver(std::string_view found, char* name) {
+  found.remove_prefix(g_held);
   const std::size_t n = found.size() < kSearchResultSize - 1 ? found.size() : kSearchResultSize - 1;
   std::memcpy(name, found.data(), n);
   name[n] = '\0';
@@ -23,11 +56,11 @@ void deliver(std::string_view found, char* name) {
 void c_GETFNAME(const char* pattern, const char* mode, char* name, char* code) {
   std::string_view found;
   if (mode[0] == '0') {
-    if (find_first(g_search, pattern, found) != SearchStatus::kFound) {
+    if (find_first_name(pattern, found) != SearchStatus::kFound) {
       *code = '9';
       return;
     }
-  } else if (find_next(g_search, found) != SearchStatus::kFound) {
+  } else if (find_next_name(found) != SearchStatus::kFound) {
     *code = '1';
     return;
   }

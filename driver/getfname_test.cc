@@ -1,5 +1,6 @@
 // Tests of c_GETFNAME on a scratch directory: byte order, regular files only, the codes of
-// find-first and find-next, and the directory part of the pattern taken literally.
+// find-first and find-next, the directory part of the pattern taken literally, and names
+// without what the target's directory part holds.
 #include "driver/getfname.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,22 @@ TEST_F(GetFnameTest, SubdirectoryPatternDeliversNamesWithoutDirectory) {
   EXPECT_EQ(all(path("SRC/SUB/PROG*.PLI")), (std::vector<std::string>{"PROG2.PLI"}));
   // A backslash separates like "/".
   EXPECT_EQ(all(dir_.string() + "\\SRC\\SUB\\PROG*.PLI"), (std::vector<std::string>{"PROG2.PLI"}));
+}
+
+// The target's directory part ends at its last ":" too, and the source path is that part and
+// the name: a ":" in the last component leaves what stands before it out of the names.
+TEST_F(GetFnameTest, ColonInTheLastComponent) {
+  fs::create_directory(dir_ / "d");
+  for (const char* f : {"q:A.PLI", "q:q:A.PLI", "q:", "d/z:B.PLI", "x:A.PLI"}) touch(f);
+  const struct {
+    const char* pattern;             // below the scratch directory
+    std::vector<std::string> names;  // the names delivered
+  } cases[] = {
+      {"q:A.PLI", {"A.PLI"}},   {"q:*", {"A.PLI", "q:A.PLI"}},  // "q:" itself would leave no name
+      {"d/z:*.PLI", {"B.PLI"}}, {"*:A.PLI", {}},                // no path can be formed
+      {"?:*.PLI", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(all(path(c.pattern)), c.names) << c.pattern;
 }
 
 TEST_F(GetFnameTest, WildcardsInTheDirectoryPartAreLiteral) {
