@@ -162,9 +162,11 @@ class Parser {
       case Opt::kRoot:
         if (!tree_) tree_word_ = "--root";
         tree_ = true;
+        if (value.empty()) bad_value(value, shown, "a name");
         o_.request.roots.emplace_back(value);
         break;
       case Opt::kCallers:
+        if (value.empty()) bad_value(value, shown, "a name");
         o_.request.callers.emplace_back(value);
         break;
       case Opt::kFormat:

@@ -160,6 +160,8 @@ TEST(ProgramCommandLine, EveryBadLineGetsOneMessageNamingTheWord) {
       {{"a", "--encoding=latin1"},
        "invalid argument 'latin1' for '--encoding': utf-8 or shift-jis"},
       {{"a", "--output="}, "invalid argument '' for '--output': a file name"},
+      {{"a", "--root="}, "invalid argument '' for '--root': a name"},
+      {{"a", "--callers", ""}, "invalid argument '' for '--callers': a name"},
       {{"a", "--margins=72,2"},
        "invalid argument '72,2' for '--margins': auto, or L,R with 1 <= L <= R, or R = 0 for "
        "no right margin"},
