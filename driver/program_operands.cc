@@ -93,8 +93,13 @@ SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
   for (const std::string& operand : operands) {
     FileId id{};
     const PathKind kind = path_kind(operand, id);
-    if (kind == PathKind::kFile || kind == PathKind::kOther) {
-      // Anything but a regular file is taken too: reading it says why it is no source.
+    const std::string_view dir = std::string_view(operand).substr(0, directory_length_of(operand));
+    const bool pattern = has_wildcard(std::string_view(operand).substr(dir.size()));
+    // Anything but a regular file is taken too, and so is a name the system cannot look at
+    // (a pattern is searched first: it may be too long as a name): reading it says why it is
+    // no source.
+    if (kind == PathKind::kFile || kind == PathKind::kOther ||
+        (kind == PathKind::kUnseen && !pattern)) {
       collect.add(operand, id);
       continue;
     }
@@ -114,8 +119,7 @@ SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
       collect.add_sorted(files);
       continue;
     }
-    const std::string_view dir = std::string_view(operand).substr(0, directory_length_of(operand));
-    if (!has_wildcard(std::string_view(operand).substr(dir.size()))) {
+    if (!pattern) {
       list.warnings.push_back(operand + ": no such file or directory");
       list.unmatched = true;
       continue;
@@ -127,6 +131,11 @@ SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
          s = find_next(search, name)) {
       WalkedFile f{std::string(dir).append(name), {}};
       if (path_kind(f.path, f.id) == PathKind::kFile) files.push_back(std::move(f));
+    }
+    if (files.empty() && kind == PathKind::kUnseen) {
+      // Nothing found where the system cannot look: reading the operand says why.
+      collect.add(operand, id);
+      continue;
     }
     if (files.empty()) {
       list.warnings.push_back(operand + ": no file matches");

@@ -10,10 +10,11 @@
 
 namespace zekra {
 
-enum class PathKind { kMissing, kFile, kDirectory, kOther };
+enum class PathKind { kMissing, kFile, kDirectory, kOther, kUnseen };
 
-// What path names, symbolic links followed: nothing, a regular file, a directory or anything
-// else (a device, a FIFO, or a name the system cannot look at); id is set for a regular file.
+// What path names, symbolic links followed: nothing, a regular file, a directory, anything
+// else (a device, a FIFO), or what the system cannot look at (no right to search a directory
+// on the way, a loop of links, a name too long); id is set for a regular file.
 PathKind path_kind(std::string_view path, FileId& id);
 
 // A regular file found by a walk.

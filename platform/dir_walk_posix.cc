@@ -30,9 +30,7 @@ PathKind path_kind(std::string_view path, FileId& id) {
   struct stat st;
   if (path.empty()) return PathKind::kMissing;
   if (stat(os_path(path).c_str(), &st) != 0) {
-    // Only a name that is not there is missing; one the system cannot look at (no right to
-    // search its directory, a loop of links, too long) is there to be read and fail.
-    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kOther;
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnseen;
   }
   if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
   if (!S_ISREG(st.st_mode)) return PathKind::kOther;

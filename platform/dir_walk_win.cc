@@ -24,9 +24,8 @@ PathKind path_kind(std::string_view path, FileId& id) {
   const std::string p(path);
   if (p.empty()) return PathKind::kMissing;
   const DWORD a = GetFileAttributesA(p.c_str());
-  // A name the system may not look at is there to be read and fail.
   if (a == INVALID_FILE_ATTRIBUTES)
-    return GetLastError() == ERROR_ACCESS_DENIED ? PathKind::kOther : PathKind::kMissing;
+    return GetLastError() == ERROR_ACCESS_DENIED ? PathKind::kUnseen : PathKind::kMissing;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
   if (a & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
   return file_id_of(p, id) ? PathKind::kFile : PathKind::kOther;
