@@ -103,6 +103,61 @@ class Closer {
   std::thread thread_;            // the closing thread, once started
 };
 
+// Takes to one link further: false when it is no link (or cannot be looked at), with error
+// set when the link cannot be followed.
+bool one_link_further(char* to, int& error) {
+  struct stat st;
+  if (lstat(to, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char text[kPathCapacity];
+  const ssize_t k = readlink(to, text, sizeof text - 1);
+  if (k <= 0) {
+    error = k == 0 ? ENOENT : errno;
+    return false;
+  }
+  const std::size_t dir = text[0] == '/' ? 0 : file_calls::directory_length(to);
+  if (dir + static_cast<std::size_t>(k) >= kPathCapacity) {
+    error = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(to + dir, text, static_cast<std::size_t>(k));
+  to[dir + static_cast<std::size_t>(k)] = '\0';
+  return true;
+}
+
+// As many links as the system itself follows in one path.
+constexpr int kMostLinks = 40;
+
+// The number after prefix at the start of path, when nothing else follows it; -1 otherwise.
+int number_after(const char* path, const char* prefix) {
+  const std::size_t n = std::strlen(prefix);
+  if (std::strncmp(path, prefix, n) != 0 || path[n] == '\0') return -1;
+  long v = 0;
+  for (const char* p = path + n; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || v > 1000000) return -1;
+    v = v * 10 + (*p - '0');
+  }
+  return static_cast<int>(v);
+}
+
+// The descriptor of this process's own that path names (/dev/fd/N or /proc/self/fd/N, also
+// through links, as /dev/stdout is); -1 for none.
+int own_descriptor(const char* path) {
+  char at[kPathCapacity];
+  if (std::strlen(path) >= kPathCapacity) return -1;
+  std::strcpy(at, path);
+  char own[32];
+  std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(getpid()));
+  int error = 0;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", static_cast<const char*>(own)}) {
+      const int fd = number_after(at, prefix);
+      if (fd >= 0) return fd;
+    }
+    if (!one_link_further(at, error)) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void SourceFile::open(std::string_view path, char status[2]) {
@@ -184,23 +239,9 @@ bool follow_links(const char* path, char* to, int& error) {
     return false;
   }
   std::memcpy(to, path, n + 1);
-  // As many links as the system itself follows in one path.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(to, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    char text[kPathCapacity];
-    const ssize_t k = readlink(to, text, sizeof text - 1);
-    if (k < 0) {
-      error = errno;
-      return false;
-    }
-    const std::size_t dir = text[0] == '/' ? 0 : directory_length(to);
-    if (k == 0 || dir + static_cast<std::size_t>(k) >= kPathCapacity) {
-      error = k == 0 ? ENOENT : ENAMETOOLONG;
-      return false;
-    }
-    std::memcpy(to + dir, text, static_cast<std::size_t>(k));
-    to[dir + static_cast<std::size_t>(k)] = '\0';
+  error = 0;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    if (!one_link_further(to, error)) return error == 0;
   }
   error = ELOOP;
   return false;
@@ -208,6 +249,14 @@ bool follow_links(const char* path, char* to, int& error) {
 
 Handle open_existing(const char* path, int& error) {
   error = 0;
+  // One of this process's own descriptors is written through, where its file position and
+  // mode are (a shell's '>>' file, or the file a group's output goes to).
+  const int own = own_descriptor(path);
+  if (own >= 0) {
+    const int fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) error = errno;
+    return fd < 0 ? kNoHandle : fd;
+  }
   struct stat st;
   if (stat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return kNoHandle;
   // No O_CREAT and no O_TRUNC: only what is there is opened, and a device is not truncated.

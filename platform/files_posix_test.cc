@@ -639,8 +639,6 @@ TEST_F(FilesTest, WriteFailureRemovesTheTemporaryFile) {
   EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
 }
 
-// One buffer serves file after file, as a reading thread uses it: whatever the sizes before,
-// it holds exactly the file just read, and nothing after a failed read.
 // Writes bytes as a whole output to path; the reason when that failed, "" when it held.
 std::string write_output(const std::string& path, const std::string& bytes) {
   OutputFile out;
@@ -656,6 +654,10 @@ TEST_F(FilesTest, OutputFollowsLinksAndWritesDevicesAsTheyAre) {
   fs::create_directory(dir_ / "sub");
   fs::create_symlink("sub/new.txt", dir_ / "dangling.txt");  // made where it leads
   fs::create_symlink(dir_ / "link.txt", dir_ / "chain.txt");
+  // As long a chain as the system follows: 40 links.
+  fs::create_symlink("old.txt", dir_ / "c1");
+  for (int i = 2; i <= 40; ++i)
+    fs::create_symlink("c" + std::to_string(i - 1), dir_ / ("c" + std::to_string(i)));
   fs::create_symlink("/dev/null", dir_ / "null");
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
   // A reader is there, so that the output need not wait for one.
@@ -665,11 +667,8 @@ TEST_F(FilesTest, OutputFollowsLinksAndWritesDevicesAsTheyAre) {
   const struct {
     const char* name;     // the output's path
     const char* written;  // the file that must then hold the view
-  } cases[] = {{"link.txt", "old.txt"},
-               {"chain.txt", "old.txt"},
-               {"dangling.txt", "sub/new.txt"},
-               {"null", nullptr},
-               {"fifo", nullptr}};
+  } cases[] = {{"link.txt", "old.txt"},         {"chain.txt", "old.txt"}, {"c40", "old.txt"},
+               {"dangling.txt", "sub/new.txt"}, {"null", nullptr},        {"fifo", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const struct stat before = lstat_of(c.name);
@@ -686,8 +685,32 @@ TEST_F(FilesTest, OutputFollowsLinksAndWritesDevicesAsTheyAre) {
   char got[16];
   EXPECT_EQ(::read(fifo, got, sizeof got), static_cast<ssize_t>(view.size()));
   ::close(fifo);
-  EXPECT_EQ(names(), (std::vector<std::string>{"chain.txt", "dangling.txt", "fifo", "link.txt",
-                                               "null", "old.txt", "sub"}));
+  std::vector<std::string> all{"chain.txt", "dangling.txt", "fifo", "link.txt",
+                               "null",      "old.txt",      "sub"};
+  for (int i = 1; i <= 40; ++i) all.push_back("c" + std::to_string(i));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(names(), all);
+}
+
+// One of the process's own descriptors (/dev/stdout is one) is written through, where its
+// file stands and in its mode: the file is not replaced, and what it held stays.
+TEST_F(FilesTest, OutputThroughAnOwnDescriptor) {
+  put("log.txt", "LOG\n");
+  const int fd = ::open(path("log.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  const ino_t ino = lstat_of("log.txt").st_ino;
+  const std::string n = std::to_string(fd);
+  fs::create_symlink("/proc/self/fd/" + n, dir_ / "self");
+  for (const std::string& out : {"/dev/fd/" + n, "/proc/self/fd/" + n, path("self")}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(write_output(out, "VIEW\n"), "");
+  }
+  ::close(fd);
+  EXPECT_EQ(lstat_of("log.txt").st_ino, ino);
+  EXPECT_EQ(get("log.txt"), "LOG\nVIEW\nVIEW\nVIEW\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"log.txt", "self"}));
+  // A descriptor that is not open names nothing to write to.
+  EXPECT_EQ(write_output("/dev/fd/" + n, "VIEW\n"), "Bad file descriptor");
 }
 
 TEST_F(FilesTest, OutputThatCannotBeWrittenLeavesWhatIsThere) {
@@ -750,6 +773,8 @@ TEST_F(FilesTest, OutputKeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(names("U"), (std::vector<std::string>{"read-only.txt"}));
 }
 
+// One buffer serves file after file, as a reading thread uses it: whatever the sizes before,
+// it holds exactly the file just read, and nothing after a failed read.
 TEST_F(FilesTest, WholeFileReadsIntoAReusedBuffer) {
   const struct {
     const char* name;  // file to read, "" for one that is not there
