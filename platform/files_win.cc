@@ -128,17 +128,20 @@ bool follow_links(const char* path, char* to, int& error) {
   return true;
 }
 
-// A file or directory on disk is never opened here; what cannot be opened is left to the
-// rename to report.
+// What path names is looked at through a handle without access first, so that a file or
+// directory on disk is never opened for writing here; a device (NUL, CON, COM1) then is.
 Handle open_existing(const char* path, int& error) {
   error = 0;
-  const DWORD a = GetFileAttributesA(path);
-  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE) == 0) return kNoHandle;
+  const HANDLE look = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (look == INVALID_HANDLE_VALUE) return kNoHandle;
+  const DWORD type = GetFileType(look);
+  CloseHandle(look);
+  if (type == FILE_TYPE_DISK) return kNoHandle;
   const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return kNoHandle;
-  if (GetFileType(h) == FILE_TYPE_DISK) {
-    CloseHandle(h);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
     return kNoHandle;
   }
   return reinterpret_cast<Handle>(h);

@@ -1,5 +1,6 @@
-// Tests of the Windows source and report files on a scratch directory: open statuses, bytes
-// read as they are, the same-file check, and the report written through a temporary file.
+// Tests of the Windows source, report and output files on a scratch directory: open statuses,
+// bytes read as they are, the same-file check, the report written through a temporary file,
+// and the output written to a device as it is.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -174,6 +175,24 @@ TEST_F(WinFilesTest, FailuresGiveTheSystemsReason) {
   EXPECT_FALSE(std::string(r->reason()).empty());
   EXPECT_TRUE(fs::is_directory(dir_ / "SUB"));
   EXPECT_EQ(names(), Names{"SUB"});
+}
+
+// A device is written to as it is; a file on disk is replaced, and a directory refused.
+TEST_F(WinFilesTest, OutputToADeviceAFileOrADirectory) {
+  fs::current_path(dir_);
+  const auto output = [](const std::string& path) {
+    OutputFile out;
+    if (!out.create(path)) return std::string(out.reason());
+    if (!out.write("VIEW\r\n", 6) || !out.commit()) return std::string(out.reason());
+    return std::string();
+  };
+  EXPECT_EQ(output("NUL"), "");
+  EXPECT_EQ(output("nul"), "");
+  put("OLD.TXT", "OLD\r\n");
+  EXPECT_EQ(output("OLD.TXT"), "");
+  EXPECT_EQ(get("OLD.TXT"), "VIEW\r\n");
+  EXPECT_NE(output("SUB"), "");
+  EXPECT_EQ(names(), (Names{"OLD.TXT", "SUB"}));
 }
 
 }  // namespace
