@@ -3,6 +3,8 @@
 // with ".", each matched by its own name, in the system's order.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/dir_search.h"
 
 namespace zekra {
@@ -11,13 +13,9 @@ namespace {
 constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
 
-constexpr char fold(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Whether name matches the pattern's last component, "?" taken as "*" and a trailing "." or
-// ".*" as nothing: looser than the system, so that only a name that plainly does not match
-// is told apart.
+// Whether name matches the pattern's last component (both in upper case), "?" taken as "*"
+// and a trailing "." or ".*" as nothing: looser than the system, so that only a name that
+// plainly does not match is told apart.
 bool loosely_matches(std::string_view pattern, std::string_view name) {
   std::size_t p = 0;
   std::size_t n = 0;
@@ -28,7 +26,7 @@ bool loosely_matches(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && wild(p)) {
       star = p++;
       mark = n;
-    } else if (p < pattern.size() && fold(pattern[p]) == fold(name[n])) {
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -42,7 +40,18 @@ bool loosely_matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool long_name_matches(std::string_view pattern, std::string_view name) {
+// The text in upper case as the system folds it (full-width and other letters of the code
+// page too), for comparing without regard to case as its search does.
+std::string upper(std::string_view text) {
+  std::string out(text);
+  if (!out.empty()) CharUpperBuffA(out.data(), static_cast<DWORD>(out.size()));
+  return out;
+}
+
+bool long_name_matches(std::string_view pattern_text, std::string_view name_text) {
+  const std::string folded_pattern = upper(pattern_text);
+  const std::string name = upper(name_text);
+  std::string_view pattern = folded_pattern;
   if (loosely_matches(pattern, name)) return true;
   while (!pattern.empty() && (pattern.back() == '.' || pattern.back() == '*')) {
     if (pattern.back() == '*' && (pattern.size() < 2 || pattern[pattern.size() - 2] != '.')) break;

@@ -112,6 +112,20 @@ TEST_F(WinDirSearchTest, NamesMatchByThemselves) {
                                    "NOEXTENSIONNAME", "PROG1.PLI", "PROG1.PLI~"}));
 }
 
+// Letters of the code page beyond ASCII match without regard to case, as the system's search
+// matches them.
+TEST_F(WinDirSearchTest, NamesMatchInAnyCaseOfTheCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "the system code page is " << GetACP() << ", not 932";
+  const std::string upper_a = "\x82\x60";  // full-width A
+  const std::string lower_a = "\x82\x81";  // full-width a
+  const std::string name = upper_a + "bcdefghijkl.PLI";
+  const HANDLE h = CreateFileA((dir_.string() + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(h);
+  EXPECT_EQ(all(dir_.string() + "\\" + lower_a + "*.PLI"), Names{name});
+}
+
 TEST(WinDirectoryLength, DrivesSeparatorsAndDoubleByteNames) {
   const struct {
     const char* pattern;  // a search pattern
