@@ -295,10 +295,11 @@ bool only_comments(std::string_view line, bool& in_comment) {
   return true;
 }
 
-// A comment or string open at the end of some text (both false for none).
+// A comment or string open at the end of a PROCESS line's text (both false for none).
 struct LeftOpen {
   bool comment = false;  // a comment
   char quote = 0;        // a string of this quote
+  bool ended = false;    // past the ';' that ends the options: a quote there is a note's
 };
 
 // What is left open at the end of text, when open was open where it begins.
@@ -323,7 +324,8 @@ LeftOpen left_open(std::string_view text, LeftOpen open) {
       open.comment = true;
       i += 2;
     } else {
-      if (text[i] == '\'' || text[i] == '"') open.quote = text[i];
+      if (text[i] == ';') open.ended = true;
+      if (!open.ended && (text[i] == '\'' || text[i] == '"')) open.quote = text[i];
       ++i;
     }
   }
@@ -605,7 +607,9 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       if (tab_at >= b.size()) tab_at = std::string_view::npos;
     }
     const bool has_tab = tab_at != std::string_view::npos;
-    if (!b.empty() && !is_blank(b[0])) {
+    // Column 1 of the lines the PROCESS lines pass over (with the comments before them and
+    // the lines a string of theirs runs on over) is never read: it tells nothing.
+    if (!b.empty() && !is_blank(b[0]) && at > choice.skip) {
       const char c = b[0];
       const bool column1_ok = c == '0' || c == '1' || c == '-' || c == '+' || c == '*' || c == '%';
       if (!column1_ok && first_bad_column1 == 0) first_bad_column1 = at;

@@ -140,6 +140,10 @@ TEST(Lines, ChooseMargins) {
            {"1\n A: PROC;\n   CALL B;\n0\r\n END;\n", automatic, "[2,0]", ""},
            {"1\n A: PROC;\n1X;\n", automatic, "[1,0]", ""},
            {"*PROCESS;\n A: PROC;\n", automatic, "[1,0]", ""},
+           // Column 1 of what the PROCESS lines pass over is not read: it tells nothing.
+           {"*PROCESS PP('X=\nYES');\n1 P: PROC;\n   CALL A;\n0 END;\n", automatic, "[2,0]", ""},
+           {"/* PAYROLL */\n*PROCESS;\n1 P: PROC;\n0 END;\n", automatic, "[2,0]", ""},
+           {"/* PAYROLL */\n*PROCESS;\n" + fixed, automatic, "[2,72]", ""},
            // PROCESS lines before the first statement set the margins.
            {"*PROCESS MARGINS(1,100);\n" + fixed, automatic, "[1,100]", ""},
            {" %process mar(2, 0) gonumber;\n\n*PROCESS X;\n A;\n", automatic, "[2,0]", ""},

@@ -345,8 +345,11 @@ TEST(ReadSource, ProcessLinesThatLeaveACommentOrStringOpen) {
        "P@4 A?", "P>A@4"},
       {"*PROCESS PP(MACRO('X=\nYES'));\n p: proc; call a; end;", "p@3 a?", "p>a@3"},
       {"*PROCESS PP(MACRO('It''s\nX'));\n p: proc; call a; end;", "p@3 a?", "p>a@3"},
-      // A comment or string closed on its line leaves nothing open.
-      {"*PROCESS OPT(2); /* note */ 'x'\n p: proc; call a; end;", "p@2 a?", "p>a@2"},
+      // A comment or string closed on its line leaves nothing open, and a quote after the
+      // options' ';' opens none.
+      {"*PROCESS OPT(2) 'x'; /* note */\n p: proc; call a; end;", "p@2 a?", "p>a@2"},
+      {"*PROCESS OPT(2); don't change\n p: proc; call a; end;", "p@2 a?", "p>a@2"},
+      {"*PROCESS; /* it's */ 'abc\n p: proc; call a; end;", "p@2 a?", "p>a@2"},
   });
   // Never ended: the rest of the source is in it, and that is told.
   for (const char* source :
