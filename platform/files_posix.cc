@@ -143,8 +143,9 @@ int number_after(const char* path, const char* prefix) {
 // through links, as /dev/stdout is); -1 for none.
 int own_descriptor(const char* path) {
   char at[kPathCapacity];
-  if (std::strlen(path) >= kPathCapacity) return -1;
-  std::strcpy(at, path);
+  const std::size_t n = std::strlen(path);
+  if (n >= kPathCapacity) return -1;
+  std::memcpy(at, path, n + 1);
   char own[32];
   std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(getpid()));
   int error = 0;
