@@ -175,12 +175,17 @@ void keep_first_paths(SourceList& list, SourceResults& read) {
   if (!list.ids_unknown) return;
   std::unordered_set<FileId, FileIdHash> seen;  // the ids of the sources kept so far
   seen.reserve(list.paths.size());
+  // The paths of those kept that could not be read, and so have no id: each is told once.
+  std::unordered_set<std::string> unread;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.paths.size(); ++i) {
     FileId id = list.ids[i];
     if (list.id_unknown[i]) {
-      if (!results[i].has_id) continue;
-      id = results[i].id;
+      if (results[i].has_id) {
+        id = results[i].id;
+      } else if (!unread.insert(list.paths[i]).second) {
+        continue;
+      }
     }
     if (id != FileId{} && !seen.insert(id).second) continue;
     if (kept != i) {

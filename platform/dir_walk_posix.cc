@@ -57,8 +57,17 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
       if (e->d_name[0] == '.') continue;
       struct stat st;
       unsigned char type = e->d_type;
+      // A name the walk may not look at (a directory that can be read but not searched) is
+      // told about; one that vanished, or a link to nothing or in a loop, is passed over.
+      const auto unseen = [&] {
+        if (errno == EACCES)
+          problems.push_back({joined(path, e->d_name), std::strerror(errno), false});
+      };
       if (type == DT_UNKNOWN) {
-        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          unseen();
+          continue;
+        }
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
       }
       const bool taken = (type == DT_REG || type == DT_LNK) && keep(e->d_name);
@@ -78,7 +87,11 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
         continue;
       }
       // A link counts when it reaches a regular file; a link to a directory is not followed.
-      if (fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (fstatat(dfd, e->d_name, &st, 0) != 0) {
+        unseen();
+        continue;
+      }
+      if (!S_ISREG(st.st_mode)) continue;
       files.push_back({joined(path, e->d_name), id_of(st)});
     }
     closedir(d);
