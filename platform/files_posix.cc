@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -127,32 +129,51 @@ bool one_link_further(char* to, int& error) {
 // As many links as the system itself follows in one path.
 constexpr int kMostLinks = 40;
 
-// The number after prefix at the start of path, when nothing else follows it; -1 otherwise.
-int number_after(const char* path, const char* prefix) {
-  const std::size_t n = std::strlen(prefix);
-  if (std::strncmp(path, prefix, n) != 0 || path[n] == '\0') return -1;
-  long v = 0;
-  for (const char* p = path + n; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || v > 1000000) return -1;
-    v = v * 10 + (*p - '0');
+// The descriptor number that name is, as the system writes it (no sign, no leading zero);
+// -1 for none.
+int descriptor_number(std::string_view name) {
+  if (name.empty() || name.size() > 7 || (name[0] == '0' && name.size() > 1)) return -1;
+  int v = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
   }
-  return static_cast<int>(v);
+  return v;
 }
 
-// The descriptor of this process's own that path names (/dev/fd/N or /proc/self/fd/N, also
-// through links, as /dev/stdout is); -1 for none.
+// True when dir is, however spelt, the directory of this process's own descriptors:
+// /proc/PID/fd or /proc/PID/task/TID/fd, or /dev/fd where the system has that of its own.
+bool own_descriptor_directory(const char* dir) {
+  char real[PATH_MAX];
+  if (realpath(dir, real) == nullptr) return false;
+  if (std::strcmp(real, "/dev/fd") == 0) return true;
+  char own[32];
+  const int n = std::snprintf(own, sizeof own, "/proc/%ld/", static_cast<long>(getpid()));
+  if (n <= 0 || std::strncmp(real, own, static_cast<std::size_t>(n)) != 0) return false;
+  std::string_view rest(real + n);
+  if (rest == "fd") return true;
+  if (rest.substr(0, 5) != "task/" || rest.size() < 4 || rest.substr(rest.size() - 3) != "/fd")
+    return false;
+  return descriptor_number(rest.substr(5, rest.size() - 8)) >= 0;  // a thread's number
+}
+
+// The descriptor of this process's own that path names (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, in any spelling and through links); -1 for none.
 int own_descriptor(const char* path) {
   char at[kPathCapacity];
   const std::size_t n = std::strlen(path);
   if (n >= kPathCapacity) return -1;
   std::memcpy(at, path, n + 1);
-  char own[32];
-  std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(getpid()));
   int error = 0;
   for (int hop = 0; hop <= kMostLinks; ++hop) {
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", static_cast<const char*>(own)}) {
-      const int fd = number_after(at, prefix);
-      if (fd >= 0) return fd;
+    const std::size_t dir = file_calls::directory_length(at);
+    const int fd = descriptor_number(at + dir);
+    if (fd >= 0) {
+      char d[kPathCapacity];
+      std::memcpy(d, at, dir);
+      d[dir] = '\0';
+      if (dir == 0) std::memcpy(d, ".", 2);
+      if (own_descriptor_directory(d)) return fd;
     }
     if (!one_link_further(at, error)) return -1;
   }
@@ -252,16 +273,29 @@ Handle open_existing(const char* path, int& error) {
   error = 0;
   // One of this process's own descriptors is written through, where its file position and
   // mode are (a shell's '>>' file, or the file a group's output goes to).
+  // One not open for writing (the process's own input) is none to write to. Any other
+  // that is no file on disk (a pipe, a terminal) is opened anew below, as it was reached.
+  struct stat st;
   const int own = own_descriptor(path);
   if (own >= 0) {
-    const int fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) error = errno;
-    return fd < 0 ? kNoHandle : fd;
+    const int flags = fcntl(own, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      error = flags < 0 ? errno : EBADF;
+      return kNoHandle;
+    }
+    if (fstat(own, &st) == 0 && S_ISREG(st.st_mode)) {
+      const int fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) error = errno;
+      return fd < 0 ? kNoHandle : fd;
+    }
   }
-  struct stat st;
   if (stat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return kNoHandle;
   // No O_CREAT and no O_TRUNC: only what is there is opened, and a device is not truncated.
   const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && own >= 0) {  // one that cannot be opened anew (a socket) is written through
+    const int copy = fcntl(own, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) return copy;
+  }
   if (fd < 0) {
     error = errno;
     return kNoHandle;

@@ -711,6 +711,22 @@ TEST_F(FilesTest, OutputThroughAnOwnDescriptor) {
   EXPECT_EQ(names(), (std::vector<std::string>{"log.txt", "self"}));
   // A descriptor that is not open names nothing to write to.
   EXPECT_EQ(write_output("/dev/fd/" + n, "VIEW\n"), "Bad file descriptor");
+
+  // Nor does one open only for reading, however it is spelt: the file stays as it is.
+  put("in.txt", "IN\n");
+  const int in = ::open(path("in.txt").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0);
+  const std::string m = std::to_string(in);
+  fs::create_symlink("/dev/fd", dir_ / "fds");
+  for (const std::string& out :
+       {"/dev/fd/" + m, "//dev/fd/" + m, "/dev/fd/./" + m, "/proc/thread-self/fd/" + m,
+        "/proc/self/../self/fd/" + m, path("fds/" + m)}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(write_output(out, "VIEW\n"), "Bad file descriptor");
+  }
+  ::close(in);
+  EXPECT_EQ(get("in.txt"), "IN\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"fds", "in.txt", "log.txt", "self"}));
 }
 
 TEST_F(FilesTest, OutputThatCannotBeWrittenLeavesWhatIsThere) {
