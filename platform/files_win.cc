@@ -41,6 +41,13 @@ bool id_of(HANDLE h, FileId& id) {
   return true;
 }
 
+// Whether path names a named pipe (\\.\pipe\NAME, either separator).
+bool names_a_pipe(const char* path) {
+  const auto sep = [](char c) { return c == '\\' || c == '/'; };
+  return sep(path[0]) && sep(path[1]) && path[2] == '.' && sep(path[3]) &&
+         _strnicmp(path + 4, "pipe", 4) == 0 && sep(path[8]);
+}
+
 }  // namespace
 
 void SourceFile::open(std::string_view path, char status[2]) {
@@ -129,19 +136,28 @@ bool follow_links(const char* path, char* to, int& error) {
 }
 
 // What path names is looked at through a handle without access first, so that a file or
-// directory on disk is never opened for writing here; a device (NUL, CON, COM1) then is.
+// directory on disk is never opened for writing here; a device (NUL, CON, COM1) then is. A
+// named pipe is opened at once: a look would take the instance the write waits for.
 Handle open_existing(const char* path, int& error) {
   error = 0;
-  const HANDLE look = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (look == INVALID_HANDLE_VALUE) return kNoHandle;
-  const DWORD type = GetFileType(look);
-  CloseHandle(look);
-  if (type == FILE_TYPE_DISK) return kNoHandle;
+  const bool pipe = names_a_pipe(path);
+  if (!pipe) {
+    const HANDLE look = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (look == INVALID_HANDLE_VALUE) return kNoHandle;
+    const DWORD type = GetFileType(look);
+    CloseHandle(look);
+    if (type == FILE_TYPE_DISK) return kNoHandle;
+  }
   const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(GetLastError());
+    return kNoHandle;
+  }
+  // A file on disk may have taken the device's place since the look.
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    CloseHandle(h);
     return kNoHandle;
   }
   return reinterpret_cast<Handle>(h);

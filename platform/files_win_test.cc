@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -193,6 +194,38 @@ TEST_F(WinFilesTest, OutputToADeviceAFileOrADirectory) {
   EXPECT_EQ(get("OLD.TXT"), "VIEW\r\n");
   EXPECT_NE(output("SUB"), "");
   EXPECT_EQ(names(), (Names{"OLD.TXT", "SUB"}));
+}
+
+// A named pipe with one instance gets the view: nothing takes that instance first.
+TEST_F(WinFilesTest, OutputToANamedPipe) {
+  const std::string name = "\\\\.\\pipe\\zekra-output-" + std::to_string(GetCurrentProcessId());
+  const HANDLE server =
+      CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+  std::string got;
+  std::thread reader([&] {
+    // The client may have come, and gone, before: what it wrote is read all the same.
+    ConnectNamedPipe(server, nullptr);
+    char buf[64];
+    DWORD n = 0;
+    while (ReadFile(server, buf, sizeof buf, &n, nullptr) && n > 0) got.append(buf, n);
+  });
+  OutputFile out;
+  const bool created = out.create(name);
+  EXPECT_TRUE(created) << out.reason();
+  if (created) {
+    EXPECT_TRUE(out.write("VIEW\r\n", 6));
+    EXPECT_TRUE(out.commit()) << out.reason();
+  } else {
+    // Let the reader go: connect and leave at once.
+    const HANDLE h =
+        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  reader.join();
+  CloseHandle(server);
+  EXPECT_EQ(got, created ? "VIEW\r\n" : "");
+  EXPECT_EQ(names(), Names{"SUB"});
 }
 
 }  // namespace
