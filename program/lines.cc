@@ -332,6 +332,34 @@ LeftOpen left_open(std::string_view text, LeftOpen open) {
   return open;
 }
 
+// The options of a PROCESS line: its text up to the ';' that ends them, comments and strings
+// blanked out, so that a note or a string cannot give margins.
+std::string options_of(std::string_view line) {
+  std::string out(line);
+  LeftOpen open;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (open.comment) {
+      if (out.compare(i, 2, "*/") == 0) {
+        out[i + 1] = ' ';
+        open.comment = false;
+      }
+      out[i] = ' ';
+    } else if (open.quote != 0) {
+      if (out[i] == open.quote) open.quote = 0;  // a doubled quote opens the string again
+      out[i] = ' ';
+    } else if (out.compare(i, 2, "/*") == 0) {
+      open.comment = true;
+      out[i] = ' ';
+    } else if (out[i] == '\'' || out[i] == '"') {
+      open.quote = out[i];
+      out[i] = ' ';
+    } else if (out[i] == ';') {
+      out.resize(i);
+    }
+  }
+  return out;
+}
+
 // Reads a number at text[at...]; false when there is none or it is too large.
 bool read_number(std::string_view text, std::size_t& at, int& value) {
   while (at < text.size() && text[at] == ' ') ++at;
@@ -545,7 +573,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         if (!only_comments(line.bytes, in_comment)) break;
         continue;
       }
-      if (!process_given && process_margins(line.bytes, process)) process_given = true;
+      if (!process_given && process_margins(options_of(line.bytes), process)) process_given = true;
       LeftOpen open = left_open(line.bytes.substr(word + 8), {});
       choice.skip = line.next;
       choice.skip_lines = line_no;

@@ -149,6 +149,11 @@ TEST(Lines, ChooseMargins) {
            {" %process mar(2, 0) gonumber;\n\n*PROCESS X;\n A;\n", automatic, "[2,0]", ""},
            {"*PROCESS NOMAR(1,100) MAR(1,100,2);\n", automatic, "[1,100]", ""},
            {"*PROCESS MARGINS(5,2);\n A;\n", automatic, "[1,0]", ""},
+           // Only the options give margins: not a note after their ';', a comment or a string.
+           {"*PROCESS X; note MARGINS(10,20)\n A;\n", automatic, "[1,0]", ""},
+           {"*PROCESS X /* was MARGINS(10,20) */;\n A;\n", automatic, "[1,0]", ""},
+           {"*PROCESS PP(MACRO('MAR(10,20)'));\n A;\n", automatic, "[1,0]", ""},
+           {"*PROCESS /* 1 */ MAR(1,100) /* 2 */;\n A;\n", automatic, "[1,100]", ""},
            {" A;\n*PROCESS MARGINS(1,100);\n", automatic, "[1,0]", ""},
            // Comments may stand before them, but a PROCESS line inside a comment is text of it.
            {"/* PAYROLL\n   */ /* 2 */\n*PROCESS MARGINS(1,100);\n" + fixed, automatic, "[1,100]",
