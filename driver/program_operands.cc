@@ -99,7 +99,7 @@ SourceList expand_operands(const std::vector<std::string>& operands, bool ids) {
     // (a pattern is searched first: it may be too long as a name): reading it says why it is
     // no source.
     if (kind == PathKind::kFile || kind == PathKind::kOther ||
-        (kind == PathKind::kUnseen && !pattern)) {
+        ((kind == PathKind::kUnseen || kind == PathKind::kTooLong) && !pattern)) {
       collect.add(operand, id);
       continue;
     }

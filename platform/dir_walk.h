@@ -10,11 +10,12 @@
 
 namespace zekra {
 
-enum class PathKind { kMissing, kFile, kDirectory, kOther, kUnseen };
+enum class PathKind { kMissing, kFile, kDirectory, kOther, kUnseen, kTooLong };
 
 // What path names, symbolic links followed: nothing, a regular file, a directory, anything
-// else (a device, a FIFO), or what the system cannot look at (no right to search a directory
-// on the way, a loop of links, a name too long); id is set for a regular file.
+// else (a device, a FIFO), what the system cannot look at (no right to search a directory on
+// the way, a loop of links), or a name longer than the system takes; id is set for a
+// regular file.
 PathKind path_kind(std::string_view path, FileId& id);
 
 // A regular file found by a walk.

@@ -30,7 +30,8 @@ PathKind path_kind(std::string_view path, FileId& id) {
   struct stat st;
   if (path.empty()) return PathKind::kMissing;
   if (stat(os_path(path).c_str(), &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnseen;
+    if (errno == ENOENT || errno == ENOTDIR) return PathKind::kMissing;
+    return errno == ENAMETOOLONG ? PathKind::kTooLong : PathKind::kUnseen;
   }
   if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
   if (!S_ISREG(st.st_mode)) return PathKind::kOther;
