@@ -21,6 +21,12 @@ std::size_t target_dir_length(std::string_view pattern) {
   return k == std::string_view::npos ? 0 : k + 1;
 }
 
+// From the name s found on, the first that is more than what the directory part holds.
+SearchStatus past_held(SearchStatus s, std::string_view& found) {
+  while (s == SearchStatus::kFound && found.size() <= g_held) s = find_next(g_search, found);
+  return s;
+}
+
 // The first match of pattern. The source path is the target's directory part followed by
 // the name; where that part ends at a ":" within the last component (a drive letter on DOS, an
 // ordinary byte here), every name found begins with what stands between the last separator
@@ -33,15 +39,11 @@ SearchStatus find_first_name(std::string_view pattern, std::string_view& found) 
     g_search = DirSearch();
     return SearchStatus::kFailed;
   }
-  SearchStatus s = find_first(g_search, pattern, found);
-  while (s == SearchStatus::kFound && found.size() <= g_held) s = find_next(g_search, found);
-  return s;
+  return past_held(find_first(g_search, pattern, found), found);
 }
 
 SearchStatus find_next_name(std::string_view& found) {
-  SearchStatus s = find_next(g_search, found);
-  while (s == SearchStatus::kFound && found.size() <= g_held) s = find_next(g_search, found);
-  return s;
+  return past_held(find_next(g_search, found), found);
 }
 
 void deliver(std::string_view found, char* name) {

@@ -271,10 +271,11 @@ bool follow_links(const char* path, char* to, int& error) {
 
 Handle open_existing(const char* path, int& error) {
   error = 0;
-  // One of this process's own descriptors is written through, where its file position and
-  // mode are (a shell's '>>' file, or the file a group's output goes to).
-  // One not open for writing (the process's own input) is none to write to. Any other
-  // that is no file on disk (a pipe, a terminal) is opened anew below, as it was reached.
+  // One of this process's own descriptors that is a file is written through a copy, where
+  // its file position and mode are (a shell's '>>' file, or the file a group's output goes
+  // to); one not open for writing (the process's own input) is none to write to. Any other
+  // (a pipe, a terminal) is opened anew below, as it was reached, and written through only
+  // when it cannot be (a socket).
   struct stat st;
   const int own = own_descriptor(path);
   if (own >= 0) {
@@ -283,16 +284,13 @@ Handle open_existing(const char* path, int& error) {
       error = flags < 0 ? errno : EBADF;
       return kNoHandle;
     }
-    if (fstat(own, &st) == 0 && S_ISREG(st.st_mode)) {
-      const int fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
-      if (fd < 0) error = errno;
-      return fd < 0 ? kNoHandle : fd;
-    }
   }
-  if (stat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return kNoHandle;
+  const bool own_file = own >= 0 && fstat(own, &st) == 0 && S_ISREG(st.st_mode);
+  if (!own_file && (stat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    return kNoHandle;
   // No O_CREAT and no O_TRUNC: only what is there is opened, and a device is not truncated.
-  const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && own >= 0) {  // one that cannot be opened anew (a socket) is written through
+  const int fd = own_file ? -1 : ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && own >= 0) {
     const int copy = fcntl(own, F_DUPFD_CLOEXEC, 0);
     if (copy >= 0) return copy;
   }

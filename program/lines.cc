@@ -255,7 +255,7 @@ std::size_t tab_count(const char* p, std::size_t n, bool word_before_end) {
 }
 
 // True when the line is a PROCESS line: *PROCESS or %PROCESS beginning in column 1 or 2.
-bool is_process_line(std::string_view line, std::size_t* word_at) {
+bool is_process_line(std::string_view line) {
   for (std::size_t at = 0; at < 2 && at < line.size(); ++at) {
     if (line[at] != '*' && line[at] != '%') continue;
     std::string_view rest = line.substr(at + 1);
@@ -267,7 +267,6 @@ bool is_process_line(std::string_view line, std::size_t* word_at) {
           c == '@')
         continue;
     }
-    if (word_at) *word_at = at;
     return true;
   }
   return false;
@@ -302,62 +301,48 @@ struct LeftOpen {
   bool ended = false;    // past the ';' that ends the options: a quote there is a note's
 };
 
-// What is left open at the end of text, when open was open where it begins.
-LeftOpen left_open(std::string_view text, LeftOpen open) {
+// What is left open at the end of text, when open was open where it begins. With options,
+// the text up to the ';' that ends the options is appended there, every byte of a comment or
+// string as a space, so that a note or a string cannot give margins.
+LeftOpen left_open(std::string_view text, LeftOpen open, std::string* options = nullptr) {
+  const auto keep = [&](std::size_t from, std::size_t to, bool as_is) {
+    if (options == nullptr || open.ended) return;
+    if (as_is)
+      options->append(text.substr(from, to - from));
+    else
+      options->append(to - from, ' ');
+  };
   std::size_t i = 0;
   while (i < text.size()) {
     if (open.comment) {
       const std::size_t close = text.find("*/", i);
+      const std::size_t end = close == std::string_view::npos ? text.size() : close + 2;
+      keep(i, end, false);
       if (close == std::string_view::npos) return open;
       open.comment = false;
-      i = close + 2;
+      i = end;
     } else if (open.quote != 0) {
       const std::size_t q = text.find(open.quote, i);
+      const bool doubled =
+          q != std::string_view::npos && q + 1 < text.size() && text[q + 1] == open.quote;
+      const std::size_t end = q == std::string_view::npos ? text.size() : q + (doubled ? 2 : 1);
+      keep(i, end, false);
       if (q == std::string_view::npos) return open;
-      if (q + 1 < text.size() && text[q + 1] == open.quote) {  // a doubled quote
-        i = q + 2;
-        continue;
-      }
-      open.quote = 0;
-      i = q + 1;
+      i = end;
+      if (!doubled) open.quote = 0;
     } else if (text.compare(i, 2, "/*") == 0) {
+      keep(i, i + 2, false);
       open.comment = true;
       i += 2;
     } else {
       if (text[i] == ';') open.ended = true;
-      if (!open.ended && (text[i] == '\'' || text[i] == '"')) open.quote = text[i];
+      const bool quote = !open.ended && (text[i] == '\'' || text[i] == '"');
+      keep(i, i + 1, !quote);
+      if (quote) open.quote = text[i];
       ++i;
     }
   }
   return open;
-}
-
-// The options of a PROCESS line: its text up to the ';' that ends them, comments and strings
-// blanked out, so that a note or a string cannot give margins.
-std::string options_of(std::string_view line) {
-  std::string out(line);
-  LeftOpen open;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (open.comment) {
-      if (out.compare(i, 2, "*/") == 0) {
-        out[i + 1] = ' ';
-        open.comment = false;
-      }
-      out[i] = ' ';
-    } else if (open.quote != 0) {
-      if (out[i] == open.quote) open.quote = 0;  // a doubled quote opens the string again
-      out[i] = ' ';
-    } else if (out.compare(i, 2, "/*") == 0) {
-      open.comment = true;
-      out[i] = ' ';
-    } else if (out[i] == '\'' || out[i] == '"') {
-      open.quote = out[i];
-      out[i] = ' ';
-    } else if (out[i] == ';') {
-      out.resize(i);
-    }
-  }
-  return out;
 }
 
 // Reads a number at text[at...]; false when there is none or it is too large.
@@ -568,13 +553,13 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
       const Line line = line_at(text, at);
       ++line_no;
       at = line.next;
-      std::size_t word = 0;
-      if (in_comment || !is_process_line(line.bytes, &word)) {
+      if (in_comment || !is_process_line(line.bytes)) {
         if (!only_comments(line.bytes, in_comment)) break;
         continue;
       }
-      if (!process_given && process_margins(options_of(line.bytes), process)) process_given = true;
-      LeftOpen open = left_open(line.bytes.substr(word + 8), {});
+      std::string options;
+      LeftOpen open = left_open(line.bytes, {}, &options);
+      if (!process_given && process_margins(options, process)) process_given = true;
       choice.skip = line.next;
       choice.skip_lines = line_no;
       choice.open_line = 0;
@@ -646,7 +631,7 @@ MarginsChoice choose_margins(std::string_view text, const MarginsSetting& settin
         if ((c == '0' || c == '1' || c == '-' || c == '+') &&
             (b.size() == 1 || b[1] == ' ' || b[1] == '\t')) {
           carriage_control_seen = true;
-        } else if (!((c == '*' || c == '%') && is_process_line(b, nullptr))) {
+        } else if (!((c == '*' || c == '%') && is_process_line(b))) {
           carriage_control_only = false;
         }
       }
