@@ -24,7 +24,8 @@ class Console final : public ByteSink {
   int error_ = 0;  // the system's error number of the first failure; 0 while there is none
 };
 
-// Sets the console's buffering; called once before anything is shown.
+// Sets the console's buffering, and keeps a standard descriptor the caller closed from
+// being taken by a file the run opens; called once before anything is shown or opened.
 void start_console();
 
 // Standard error, unbuffered: the program form's diagnostics, each piece given in one write.

@@ -1,7 +1,9 @@
 // Console output on POSIX systems.
 // The buffering that suits a terminal or a file, and the writes straight into it.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -21,8 +23,25 @@ bool Console::write(const char* data, std::size_t n) {
 #endif
 }
 
+namespace {
+
+// A standard descriptor the caller closed is taken by /dev/null, opened for reading only:
+// writes to it fail as they would on the closed one (a bad descriptor), and no file the
+// run opens takes its number, which would put console lines or diagnostics into a report
+// or a view. The lowest free number is taken, so going up from 0 fills each one closed.
+void hold_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held != -1 && held != fd) close(held);
+  }
+}
+
+}  // namespace
+
 void start_console() {
   static char buffer[1 << 18];  // a long run of tree lines in few writes
+  hold_closed_standard_descriptors();
   if (isatty(STDOUT_FILENO)) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   } else {

@@ -104,6 +104,7 @@ class Case:
     ignore_sigpipe: bool = False  # the run starts with SIGPIPE ignored
     to_full: bool = False         # the console is /dev/full: nothing shown can be written
     stderr: bytes = b""           # what standard error must hold
+    closed: tuple = ()            # standard descriptors closed before the run starts
 
 
 CASES = [
@@ -144,6 +145,12 @@ CASES = [
     Case("console_on_full_device", {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n", "X.PLI": SMALL},
          ["*.PLI"], to_full=True, status=2,
          stderr=b"zekra: write error: No space left on device\n"),
+    # Standard input and output closed: the next files opened would take their numbers, and
+    # the console's lines would go into the report written then. Writing the console fails
+    # instead, as on any closed descriptor, and the earlier report stays as it was.
+    Case("console_and_input_closed", {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n", "X.PLI": SMALL},
+         ["*.PLI"], closed=(0, 1), status=2,
+         stderr=b"zekra: write error: Bad file descriptor\n"),
     # Also when everything else was done: the reports stay, the status is 2.
     Case("console_on_full_device_after_the_reports", {"A.PLI": SMALL}, ["A.PLI"],
          to_full=True, status=2, stderr=b"zekra: write error: No space left on device\n",
@@ -166,9 +173,15 @@ def run(case, zekra, root):
     """Runs zekra for the case; returns (console bytes, exit status)."""
     full = open("/dev/full", "wb") if case.to_full else None
     try:
-        setup = harness.child_setup(nofile=case.nofile, fsize=case.fsize,
-                                    ignore_sigpipe=case.ignore_sigpipe, memory=case.memory,
-                                    stack=case.stack)
+        limits = harness.child_setup(nofile=case.nofile, fsize=case.fsize,
+                                     ignore_sigpipe=case.ignore_sigpipe, memory=case.memory,
+                                     stack=case.stack)
+
+        def setup():
+            if limits:
+                limits()
+            for fd in case.closed:
+                os.close(fd)
         proc = subprocess.Popen([zekra] + case.args, cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=full if full else subprocess.PIPE,
                                 stderr=subprocess.PIPE, preexec_fn=setup)
@@ -204,7 +217,7 @@ def run(case, zekra, root):
 
 
 def check_console(case, out):
-    if case.to_full:
+    if case.to_full or 1 in case.closed:
         return
     banner = b"".join(l + b"\n" for l in BANNER)
     if not out.startswith(banner if not case.head else BANNER[0] + b"\n"):
