@@ -89,7 +89,8 @@ bool ReportFile::make_temp() {
   static const unsigned long pid = fc::process_id();  // one process: asked once
   // The temporary file lives in the report's directory, so that the rename stays there.
   const int dir_len = static_cast<int>(fc::directory_length(path_));
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  constexpr int kTempAttempts = 100;  // names tried before the run gives up
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     const int n = std::snprintf(temp_path_, sizeof temp_path_, "%.*s.zekra-%lu-%u.tmp", dir_len,
                                 path_, pid, serial++);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof temp_path_) {
@@ -109,6 +110,9 @@ bool ReportFile::make_temp() {
     temp_path_[0] = '\0';
     retract_temp();
     if (!exists) break;
+    // A name left behind by another run: the next one is tried; the last try's failure is
+    // the one reported.
+    if (attempt + 1 < kTempAttempts) error_ = 0;
   }
   return false;
 }

@@ -280,6 +280,31 @@ TEST_F(FilesTest, ReportAppearsOnlyWhenClosed) {
   EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT", "N.ZKT"}));
 }
 
+TEST_F(FilesTest, ReportPassesOverTemporaryNamesLeftBehind) {
+  // A run killed outright leaves its temporary file; a later process of the same number
+  // (as in a container, where numbers start again) meets that name and takes the next.
+  ReportFile r;
+  ASSERT_TRUE(r.create(path("FIRST.ZKT")));
+  ASSERT_EQ(names().size(), 1u);
+  const std::string used = names()[0];  // .zekra-PID-SERIAL.tmp
+  r.abandon();
+  const std::size_t dash = used.rfind('-');
+  const unsigned serial = static_cast<unsigned>(std::stoul(used.substr(dash + 1)));
+  const std::string left1 = used.substr(0, dash + 1) + std::to_string(serial + 1) + ".tmp";
+  const std::string left2 = used.substr(0, dash + 1) + std::to_string(serial + 2) + ".tmp";
+  put(left1, "LEFT");
+  put(left2, "LEFT");
+
+  ASSERT_TRUE(r.create(path("A.ZKT")));
+  EXPECT_TRUE(r.write("NEW\r\n", 5));
+  ASSERT_TRUE(r.close()) << r.reason();
+  EXPECT_EQ(get("A.ZKT"), "NEW\r\n");
+  EXPECT_EQ(get(left1), "LEFT");
+  std::vector<std::string> want{left1, left2, "A.ZKT"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names(), want);
+}
+
 // What a report path holds before a report is written over it.
 struct Before {
   const char* name;           // the case
