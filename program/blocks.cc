@@ -63,6 +63,9 @@ struct SourceBuilder::Scratch {
   std::vector<Undo> undo;                          // what top held before, innermost block last
   std::vector<std::pair<int, std::size_t>> chain;  // the blocks around, with their first undo
   std::vector<std::uint32_t> spelling_of_name;     // the names, numbered as they come
+  // A source's finish is under way, or stopped part-way when memory ran out: the tables may
+  // hold its entries, and the next source starts on new ones.
+  bool in_use = false;
 
   // Lets go of memory that one large source took.
   void trim();
@@ -545,6 +548,8 @@ void SourceBuilder::finish(ParsedSource& out) {
   // name's chain uncovered.
   references_.cover(names_.spelling_count());
   Scratch& sc = scratch();
+  if (sc.in_use) sc = Scratch();
+  sc.in_use = true;
   const std::size_t folded_count = names_.folded_count();
   // The tables by folded name and by spelling hold their empty values (-1) between sources:
   // each source sets some entries and takes them back.
@@ -653,6 +658,7 @@ void SourceBuilder::finish(ParsedSource& out) {
   write_names(spelling_of_name, out.names);
   write_name_uses(spelling_of_name, out.name_uses);
   for (const std::uint32_t s : spelling_of_name) name_index[s] = -1;
+  sc.in_use = false;
   sc.trim();
   out.callers = std::move(out_callers_);
   out.callers.shrink_to_fit();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/allocation_limit_test.h"
 #include "program/blocks.h"
 #include "program/lines.h"
 #include "program/names.h"
@@ -19,7 +20,9 @@ namespace {
 
 using testing::calls_of;
 using testing::diags_of;
+using testing::File;
 using testing::link_one;
+using testing::link_sources;
 using testing::nodes_of;
 
 struct Case {
@@ -366,6 +369,54 @@ TEST(ReadSource, NulBytes) {
   const std::string src("A: PROC;\0CALL\0X;\0END;", 21);
   const Model m = link_one(src);
   EXPECT_EQ(calls_of(m), "A>X@1");
+}
+
+}  // namespace
+}  // namespace zekra::program
+
+namespace zekra::program {
+namespace {
+
+TEST(ReadSource, MemoryRunningOutPartWayLeavesTheNextSourceAsItReads) {
+  // A source that runs out of memory part-way is left out and the others are read on the
+  // same thread: nothing it left behind there may change them. Memory runs out at each of
+  // its allocations in turn.
+  const std::string failing =
+      " OUTER: PROC OPTIONS(MAIN);\n"
+      "   DCL EXT ENTRY, V FIXED, (A, B) CHAR(8);\n"
+      "   CALL INNER; CALL EXT; CALL UNDECLARED;\n"
+      "   X = FN(1) + V; IF F2(X) THEN CALL LATER;\n"
+      "   INNER: PROC; DCL FN ENTRY; CALL FN;\n"
+      "     BEGIN; DCL Q FIXED; CALL Q; END;\n"
+      "   END INNER;\n"
+      "   FN: PROC(P) RETURNS(FIXED); RETURN(P); END FN;\n"
+      " END OUTER;\n"
+      " F2: PROC(Y); CALL OUTSIDE; END;\n";
+  const std::vector<File> next = {{"N.pli",
+                                   "AFTER: PROC OPTIONS(MAIN);\n"
+                                   "  CALL INNER;\n"
+                                   "  CALL OUTSIDE;\n"
+                                   "  X = FN(1);\n"
+                                   "INNER: PROC; CALL DEEPER; END INNER;\n"
+                                   "FN: PROC(A) RETURNS(FIXED); RETURN(A); END FN;\n"
+                                   "END AFTER;\n"}};
+  const Model read_first = link_sources(next);
+  const std::string want = nodes_of(read_first) + " | " + calls_of(read_first);
+  bool read_whole = false;
+  for (long allowed = 0; !read_whole; ++allowed) {
+    {
+      const testing::AllocationLimit limit(allowed);
+      try {
+        std::vector<Diagnostic> diagnostics;
+        read_source(failing, {}, diagnostics);
+        read_whole = true;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    const Model m = link_sources(next);
+    ASSERT_EQ(nodes_of(m) + " | " + calls_of(m), want)
+        << "after memory ran out at allocation " << allowed + 1;
+  }
 }
 
 }  // namespace
