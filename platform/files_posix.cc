@@ -446,7 +446,11 @@ const char* reason(int error) {
 
 void install_signal_handlers() {
   std::signal(SIGXFSZ, SIG_IGN);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  // Every signal whose default action ends the process and that a user, a terminal, a batch
+  // system or a limit may send: SIGXCPU is the CPU-time limit's, SIGALRM, SIGVTALRM and
+  // SIGPROF those of the timers, SIGQUIT still leaves its core dump.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGUSR1, SIGUSR2}) {
     struct sigaction old;
     // A signal the caller chose to ignore (nohup, a background job) stays ignored.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -541,29 +541,33 @@ TEST_F(FilesTest, EachDirectoryIsAskedWhetherItTakesFiles) {
 }
 
 // A run ended by a signal leaves no temporary file and the earlier report as it was,
-// whether the new one differs or not.
+// whether the new one differs or not, and dies of that signal.
 TEST_F(FilesTest, SignalRemovesTheTemporaryFile) {
   const std::string bytes = report_bytes(true);
-  for (const bool same : {false, true}) {
-    SCOPED_TRACE(same ? "unchanged" : "changed");
-    const std::string old = same ? bytes : "OLD\r\n";
-    put("A.ZKT", old);
-    const std::string p = path("A.ZKT");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      install_signal_handlers();
-      auto r = std::make_unique<ReportFile>();
-      if (!r->create(p) || !r->write(bytes.data(), bytes.size())) _exit(1);
-      raise(SIGTERM);
-      _exit(2);
+  for (const int sig : {SIGTERM, SIGINT, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1}) {
+    for (const bool same : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (same ? ", unchanged" : ", changed"));
+      const std::string old = same ? bytes : "OLD\r\n";
+      put("A.ZKT", old);
+      const std::string p = path("A.ZKT");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const struct rlimit no_core = {0, 0};  // SIGQUIT and SIGXCPU dump none here
+        setrlimit(RLIMIT_CORE, &no_core);
+        install_signal_handlers();
+        auto r = std::make_unique<ReportFile>();
+        if (!r->create(p) || !r->write(bytes.data(), bytes.size())) _exit(1);
+        raise(sig);
+        _exit(2);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(get("A.ZKT"), old);
+      EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(get("A.ZKT"), old);
-    EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
   }
 }
 
