@@ -209,13 +209,8 @@ int run_program_form(const ProgramOptions& options, ByteSink& out, ByteSink& err
   return status;
 }
 
-}  // namespace
-
-int program_main(int argc, char** argv) {
-  install_signal_handlers();
-  start_console();
-  Console console;
-  ErrorConsole err;
+// The run after its console is set up: the command line, then what it asks for.
+int run_command_line(int argc, char** argv, Console& console, ErrorConsole& err) {
   ProgramOptions options;
   std::string error;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -234,14 +229,7 @@ int program_main(int argc, char** argv) {
       status = kTrouble;
       break;
     case ProgramCommand::kRun:
-      try {
-        status = run_program_form(options, console, err, out_failed);
-      } catch (const std::bad_alloc&) {
-        // A program too large for the memory there is: no view; an -o file's temporary file
-        // was removed as the run unwound.
-        say(err, "not enough memory to make the view");
-        status = kTrouble;
-      }
+      status = run_program_form(options, console, err, out_failed);
       break;
   }
   if (!console.flush() || out_failed) {
@@ -253,6 +241,25 @@ int program_main(int argc, char** argv) {
     status = kTrouble;
   }
   return status;
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv) {
+  install_signal_handlers();
+  start_console();
+  Console console;
+  ErrorConsole err;
+  try {
+    return run_command_line(argc, argv, console, err);
+  } catch (const std::bad_alloc&) {
+    // A program too large for the memory there is: no view; an -o file's temporary file
+    // was removed as the run unwound. The message takes no memory of its own.
+    static constexpr char kNoMemory[] = "zekra: not enough memory to make the view\n";
+    err.write(kNoMemory, sizeof kNoMemory - 1);
+    console.flush();  // what the view had shown so far
+    return kTrouble;
+  }
 }
 
 }  // namespace zekra

@@ -2,6 +2,7 @@
 // The state is one static aggregate; nothing is allocated per source or per line.
 #include "driver/program_state.h"
 
+#include <new>
 #include <string_view>
 
 #include "driver/file_loop.h"
@@ -61,7 +62,19 @@ int zekra_main(int argc, char** argv) {
   char text[kCmdLineWidth];
   const std::size_t n = command_line_text(argc, argv, text, sizeof text);
   const bool version_only = argc == 2 && std::string_view(argv[1]) == "--version";
-  return run_program(state, {text, n}, version_only);
+  try {
+    return run_program(state, {text, n}, version_only);
+  } catch (const std::bad_alloc&) {
+    // No room for the names the target matches or for the run's own records: the report
+    // being written is dropped (the one there stays as it was), what the console holds is
+    // written out, and the run ends as on a report-file failure, the reason on standard
+    // error. The message takes no memory of its own.
+    state.report_file.abandon();
+    state.console.flush();
+    static constexpr char kNoMemory[] = "zekra: not enough memory\n";
+    ErrorConsole().write(kNoMemory, sizeof kNoMemory - 1);
+    return 2;
+  }
 }
 
 }  // namespace zekra

@@ -1,7 +1,7 @@
 // The console: standard output through the C library's buffer, line by line on a
 // terminal and in large blocks otherwise. The report form writes one line only to standard
-// error: the reason why standard output itself could not be written; the program form writes
-// its diagnostics there.
+// error: the reason why standard output itself could not be written, or that memory ran out;
+// the program form writes its diagnostics there.
 #pragma once
 
 #include "io/byte_io.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "program/allocation_limit_test.h"
 #include "program/blocks.h"
+#include "program/failing_allocation_test.h"
 #include "program/lines.h"
 #include "program/names.h"
 #include "program/program_test_util.h"
@@ -379,8 +379,8 @@ namespace {
 
 TEST(ReadSource, MemoryRunningOutPartWayLeavesTheNextSourceAsItReads) {
   // A source that runs out of memory part-way is left out and the others are read on the
-  // same thread: nothing it left behind there may change them. Memory runs out at each of
-  // its allocations in turn.
+  // same thread: nothing it left behind there may change them. Each of its allocations
+  // fails in turn.
   const std::string failing =
       " OUTER: PROC OPTIONS(MAIN);\n"
       "   DCL EXT ENTRY, V FIXED, (A, B) CHAR(8);\n"
@@ -402,20 +402,20 @@ TEST(ReadSource, MemoryRunningOutPartWayLeavesTheNextSourceAsItReads) {
                                    "END AFTER;\n"}};
   const Model read_first = link_sources(next);
   const std::string want = nodes_of(read_first) + " | " + calls_of(read_first);
-  bool read_whole = false;
-  for (long allowed = 0; !read_whole; ++allowed) {
+  for (long n = 1;; ++n) {
+    bool came = false;
     {
-      const testing::AllocationLimit limit(allowed);
+      const testing::FailingAllocation failing_at(n);
       try {
         std::vector<Diagnostic> diagnostics;
         read_source(failing, {}, diagnostics);
-        read_whole = true;
       } catch (const std::bad_alloc&) {
       }
+      came = failing_at.came();
     }
     const Model m = link_sources(next);
-    ASSERT_EQ(nodes_of(m) + " | " + calls_of(m), want)
-        << "after memory ran out at allocation " << allowed + 1;
+    ASSERT_EQ(nodes_of(m) + " | " + calls_of(m), want) << "after allocation " << n << " failed";
+    if (!came) break;  // the source was read whole: every allocation has failed once
   }
 }
 
