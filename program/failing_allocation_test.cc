@@ -1,4 +1,4 @@
-// The test binary's operator new and delete: malloc and free, with the one allocation that
+// The test binary's operators new and delete: malloc and free, with the one allocation that
 // a FailingAllocation makes fail on its thread.
 #include "program/failing_allocation_test.h"
 
@@ -38,17 +38,47 @@ bool allocation_allowed() {
 
 }  // namespace zekra::program::testing
 
-// The array and nothrow forms call these.
+// Every form of the plain operators is given, so that none of them comes from elsewhere (a
+// sanitizer's run-time library has its own) and each allocation meets its own release.
 void* operator new(std::size_t n) {
   if (!zekra::program::testing::allocation_allowed()) throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
 
+void* operator new[](std::size_t n) {
+  return ::operator new(n);
+}
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (!zekra::program::testing::allocation_allowed()) return nullptr;
+  return std::malloc(n == 0 ? 1 : n);
+}
+
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+  return ::operator new(n, tag);
+}
+
 void operator delete(void* p) noexcept {
   std::free(p);
 }
 
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+
 void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
