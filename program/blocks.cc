@@ -58,6 +58,7 @@ struct SourceBuilder::Scratch {
   std::vector<DeclRef> top;     // per folded name: its innermost declaration
   std::vector<int> name_index;  // per spelling: its number among the names
   std::vector<int> inside_end;  // per block: the first block after those it holds
+  std::vector<int> around;      // the sites of one name around a block, innermost last
   // Per block: the block runs of it and the blocks it holds, first and past the last.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> inside_runs;
   std::vector<Undo> undo;                          // what top held before, innermost block last
@@ -126,6 +127,7 @@ void SourceBuilder::Scratch::trim() {
   program::trim(top);
   program::trim(name_index);
   program::trim(inside_end);
+  program::trim(around);
   program::trim(inside_runs);
   program::trim(undo);
   program::trim(chain);
@@ -283,15 +285,23 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
                                  : block_runs_[runs.second].from_order;
     return std::pair{from, to};
   };
-  // The innermost site of a name around block b, or null.
-  auto visible = [&](int first, int b) -> const Site* {
-    const Site* found = nullptr;
-    for (int k = first; k >= 0 && sites[static_cast<std::size_t>(k)].block <= b;
-         k = sites[static_cast<std::size_t>(k)].next) {
-      const Site& site = sites[static_cast<std::size_t>(k)];
-      if (b < inside_end[static_cast<std::size_t>(site.block)]) found = &site;
+  // The innermost site of a name around block b, or null, for the blocks of one name's
+  // references in source order. Each site is looked at once for all of them: of the sites
+  // that open up to b, those around b are kept, innermost last; any other has closed before
+  // the reference, and so stays closed for every later one. The stack holds the sites kept.
+  std::vector<int>& around = sc.around;
+  int unseen = -1;  // the name's first site not yet looked at
+  auto encloses = [&](int site, int b) {
+    const int at = sites[static_cast<std::size_t>(site)].block;
+    return at <= b && b < inside_end[static_cast<std::size_t>(at)];
+  };
+  auto visible = [&](int b) -> const Site* {
+    while (!around.empty() && !encloses(around.back(), b)) around.pop_back();
+    for (; unseen >= 0 && sites[static_cast<std::size_t>(unseen)].block <= b;
+         unseen = sites[static_cast<std::size_t>(unseen)].next) {
+      if (encloses(unseen, b)) around.push_back(unseen);
     }
-    return found;
+    return around.empty() ? nullptr : &sites[static_cast<std::size_t>(around.back())];
   };
 
   // Per chain of a declared name: the references that no declaration covers stay, moved up
@@ -319,6 +329,8 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
       }
       if (last_order < covered.first || covered.second <= first_order) continue;
     }
+    around.clear();
+    unseen = first;
     ReferenceChains::Chunk* write = r.head;
     ReferenceChains::Reference* to = write->references();  // where the next that stays goes
     ReferenceChains::Reference* to_end = to + write->room;
@@ -340,7 +352,7 @@ void SourceBuilder::take_covered_references(Scratch& sc) {
               run + 1 == block_runs_.cend() ? std::uint64_t{1} << 32 : (run + 1)->from_order;
           if (run->block != looked_up) {
             looked_up = run->block;
-            const Site* const site = visible(first, looked_up);
+            const Site* const site = visible(looked_up);
             stays = site == nullptr;
             // A variable's reference is none; one of a procedure or entry is looked up in
             // the walk over the blocks, among the block's other uses.

@@ -167,17 +167,17 @@ void hide_names(Model& model, const std::vector<std::string>& hide,
                 const std::vector<std::string>& callee_spelling,
                 std::vector<Diagnostic>& diagnostics) {
   std::unordered_set<std::string> hidden_names;
+  std::unordered_set<std::string_view> held;  // the names of the nodes, once each
+  if (!hide.empty()) {
+    held.reserve(model.nodes.size());
+    for (const Node& n : model.nodes) held.insert(n.folded);
+  }
   for (const std::string& h : hide) {
     if (h.empty()) continue;
     std::string folded = fold(h);
     if (!hidden_names.insert(folded).second) continue;
-    bool found = false;
-    for (const Node& n : model.nodes)
-      if (n.folded == folded) {
-        found = true;
-        break;
-      }
-    if (!found) diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
+    if (held.count(folded) == 0)
+      diagnostics.push_back({-1, 0, "--hide: no procedure or external name " + h});
   }
   if (hidden_names.empty()) return;
   const std::size_t count = model.nodes.size();

@@ -3,6 +3,9 @@
 #include "program/part.h"
 
 #include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace zekra::program {
 namespace {
@@ -19,18 +22,23 @@ std::string folded(std::string_view name) {
 // of the names and within one name in node order, each node once.
 std::vector<int> nodes_named(const Model& model, const std::vector<std::string>& names,
                              std::string_view option, std::vector<Diagnostic>& diagnostics) {
+  // Per name, its nodes in node order: each name given is looked up once, however many
+  // names and nodes there are.
+  std::unordered_map<std::string_view, std::vector<int>> by_name;
+  by_name.reserve(model.nodes.size());
+  for (std::size_t i = 0; i < model.nodes.size(); ++i)
+    by_name[model.nodes[i].folded].push_back(static_cast<int>(i));
   std::vector<int> found;
   std::vector<bool> taken(model.nodes.size(), false);
   for (const std::string& name : names) {
-    const std::string key = folded(name);
-    bool any = false;
-    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
-      if (model.nodes[i].folded != key) continue;
-      any = true;
-      if (!taken[i]) found.push_back(static_cast<int>(i));
-      taken[i] = true;
+    const auto named = by_name.find(folded(name));
+    if (named != by_name.end() && !taken[static_cast<std::size_t>(named->second.front())]) {
+      for (const int i : named->second) {
+        found.push_back(i);
+        taken[static_cast<std::size_t>(i)] = true;
+      }
     }
-    if (!any) {
+    if (named == by_name.end()) {
       std::string message(option);
       message += ": no procedure or external name ";
       message += name;

@@ -143,6 +143,19 @@ TEST(ReadSource, Declarations) {
       // Procedure over entry name over variable in one block, wherever they stand.
       {"A: PROC; DCL B FIXED; DCL B ENTRY; X = B(1); B: PROC; END; END;", "A@1 B@1^A", "A>B@1f"},
       {"A: PROC; DCL B FIXED; DCL B ENTRY; X = B(1); END;", "A@1 B?", "A>B@1f"},
+      // One name declared in blocks side by side and inside each other, used in each and in
+      // the blocks around them as they close again: each use means the innermost around it.
+      {"A: PROC; X = F(1);\n"
+       " B: PROC; DCL F FIXED; X = F(2);\n"
+       "  C: PROC; DCL F ENTRY; X = F(3); END C;\n"
+       "  X = F(4); END B;\n"
+       " X = F(5);\n"
+       " D: BEGIN; DCL F FIXED; X = F(6);\n"
+       "  E: PROC; X = F(7); G: PROC; DCL F ENTRY; X = F(8); END G; X = F(9); END E;\n"
+       " END D;\n"
+       " X = F(10); END A;\n"
+       "F: PROC(P); END;",
+       "A@1 B@2^A C@3^B E@7^A G@7^E F@10", "A>F@1f C>F@3f A>F@5f G>F@7f A>F@9f"},
   });
 }
 

@@ -163,6 +163,39 @@ def sources_20000(zk):
     expect("calls", len(doc["calls"]), n)
 
 
+def same_name_declared_in_400000_blocks(zk):
+    # Every internal procedure declares and uses I, and the outer one uses its own I between
+    # them: each use's declaration is found once, not by going over all the blocks before.
+    n = 400000
+    write(zk.root, "blocks.pli",
+          b"M: PROC; DCL I FIXED;\n"
+          + b"Q: PROC; DCL I FIXED BIN; DO I = 1 TO F(I); END; END Q; I = I + F(1);\n" * n
+          + b"END M;\nF: PROC(X); END;\n")
+    doc = view(zk.run(["--format=json", "blocks.pli"]))
+    expect("nodes", len(doc["nodes"]), n + 2)
+    expect("calls", len(doc["calls"]), 2 * n)
+    expect("last call", calls(doc)[-1], ("M", "F", n + 1))
+
+
+def many_names_to_look_up(zk):
+    # --root, --callers and --hide with tens of thousands of names over a large program:
+    # each name is looked up once, not by going over every node.
+    n, k = 200000, 50000
+    write(zk.root, "chain.pli",
+          b"".join(b"P%d: PROC; CALL P%d; END;\n" % (i, i + 1) for i in range(n)))
+    roots = ["--root=P%d" % i for i in range(k)]
+    doc = view(zk.run(["--format=json", "--depth=1"] + roots + ["chain.pli"]))
+    expect("roots", doc["roots"], list(range(1, k + 1)))
+    callers = ["--callers=P%d" % (n - i) for i in range(k)]
+    doc = view(zk.run(["--format=json", "--depth=1"] + callers + ["chain.pli"]))
+    expect("roots of --callers", doc["roots"][:2], [n + 1, n])
+    hide = ["--hide=" + ",".join("N%d" % j for j in range(i, i + 1000)) for i in range(0, k, 1000)]
+    proc = zk.run(["--format=json"] + hide + ["--hide=P%d" % (n - 1), "chain.pli"])
+    doc = view(proc)
+    expect("nodes after --hide", len(doc["nodes"]), n - 1)
+    expect("warnings", proc.stderr.count(b"no procedure or external name"), k)
+
+
 def fifo_operand(zk):
     os.mkfifo(os.path.join(zk.root, "f.pli"))
     write(zk.root, "g.pli", b"G: PROC; END;\n")
@@ -337,6 +370,7 @@ def many_jobs_under_limits(zk):
 
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
+         same_name_declared_in_400000_blocks, many_names_to_look_up,
          backslash_in_walked_names, dot_view_laid_out, standard_output_full,
          same_output_for_every_job_count, source_larger_than_memory,
          statement_larger_than_memory, many_jobs_under_limits]
