@@ -37,7 +37,9 @@ struct Ended {
 // Runs a form's main with args in a child whose n-th allocation on the running thread fails
 // (none for n = 0); standard output goes to /dev/null, standard error to the file said.
 Ended run_child(int (*form_main)(int, char**), std::vector<std::string> args, long n,
-                const fs::path& said) {
+                const fs::path& said,
+                program::testing::FailingAllocation::Threads counted =
+                    program::testing::FailingAllocation::Threads::kThis) {
   constexpr int kCame = 64;  // added to the status when the allocation came
   const pid_t child = fork();
   if (child == 0) {
@@ -48,7 +50,7 @@ Ended run_child(int (*form_main)(int, char**), std::vector<std::string> args, lo
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const program::testing::FailingAllocation failing_at(n == 0 ? -1 : n);
+    const program::testing::FailingAllocation failing_at(n == 0 ? -1 : n, counted);
     // As in main: what escapes the form's main ends the process (std::terminate).
     const int status = [&]() noexcept {
       return form_main(static_cast<int>(argv.size() - 1), argv.data());
@@ -102,33 +104,40 @@ TEST(OutOfMemoryTest, ProgramFormWithEachAllocationFailingInTurn) {
   std::ofstream(dir / "src" / "c.pli") << "c: proc; call b; end;\nb: proc; end;\n";
   const fs::path view = dir / "view.json";
   const fs::path said = dir / "said.txt";
-  const std::vector<std::string> args = {"zekra",       "--format=json",       "-j", "1", "-o",
-                                         view.string(), (dir / "src").string()};
-  const Ended whole = run_child(program_main, args, 0, said);
-  ASSERT_TRUE(whole.exited && whole.status == 0) << whole.status << ": " << whole.said;
-  const std::string want = contents(view);
-  ASSERT_NE(want.find("\"OUTSIDE\""), std::string::npos) << want;
+  using Threads = program::testing::FailingAllocation::Threads;
+  // One job, the allocations of the thread that runs it counted; then four, those of every
+  // thread.
+  for (const auto& [jobs, counted] :
+       {std::pair{"1", Threads::kThis}, std::pair{"4", Threads::kAll}}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const std::vector<std::string> args = {"zekra",       "--format=json",       "-j", jobs, "-o",
+                                           view.string(), (dir / "src").string()};
+    const Ended whole = run_child(program_main, args, 0, said);
+    ASSERT_TRUE(whole.exited && whole.status == 0) << whole.status << ": " << whole.said;
+    const std::string want = contents(view);
+    ASSERT_NE(want.find("\"OUTSIDE\""), std::string::npos) << want;
 
-  for (long n = 1;; ++n) {
-    std::ofstream(view, std::ios::binary) << want;  // the view of the run before
-    const Ended e = run_child(program_main, args, n, said);
-    SCOPED_TRACE("allocation " + std::to_string(n) + " failed; standard error: " + e.said);
-    ASSERT_TRUE(e.exited) << "ended by signal " << -e.status;
-    expect_no_temporary_file(dir);
-    if (!e.failed) {  // past the run's last allocation
-      EXPECT_EQ(e.status, 0);
-      EXPECT_EQ(e.said, whole.said);
-      break;
-    }
-    // A failure the run works around leaves the whole view; one it cannot, status 2 and a
-    // word about memory. A source left out for it makes a smaller view; else the view is
-    // the whole one, or the one before, which is the same, as it was.
-    if (e.status != 0) {
-      ASSERT_EQ(e.status, 2);
-      EXPECT_NE(e.said.find("not enough memory"), std::string::npos);
-    }
-    if (e.said.find("not enough memory to read it") == std::string::npos) {
-      EXPECT_EQ(contents(view), want);
+    for (long n = 1;; ++n) {
+      std::ofstream(view, std::ios::binary) << want;  // the view of the run before
+      const Ended e = run_child(program_main, args, n, said, counted);
+      SCOPED_TRACE("allocation " + std::to_string(n) + " failed; standard error: " + e.said);
+      ASSERT_TRUE(e.exited) << "ended by signal " << -e.status;
+      expect_no_temporary_file(dir);
+      if (!e.failed) {  // past the run's last allocation
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.said, whole.said);
+        break;
+      }
+      // A failure the run works around leaves the whole view; one it cannot, status 2 and a
+      // word about memory. A source left out for it makes a smaller view; else the view is
+      // the whole one, or the one before, which is the same, as it was.
+      if (e.status != 0) {
+        ASSERT_EQ(e.status, 2);
+        EXPECT_NE(e.said.find("not enough memory"), std::string::npos);
+      }
+      if (e.said.find("not enough memory to read it") == std::string::npos) {
+        EXPECT_EQ(contents(view), want);
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 // a FailingAllocation makes fail on its thread.
 #include "program/failing_allocation_test.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -12,28 +13,44 @@ namespace {
 // Allocations on this thread before the one that fails; -1: none is to fail (any more).
 thread_local long t_before_failure = -1;
 thread_local bool t_came = false;  // the chosen allocation has come
+// The same for the allocations of all threads together.
+std::atomic<long> g_before_failure{-1};
+std::atomic<bool> g_came{false};
 
 }  // namespace
 
-FailingAllocation::FailingAllocation(long n) {
-  t_before_failure = n - 1;
-  t_came = false;
+FailingAllocation::FailingAllocation(long n, Threads counted) : counted_(counted) {
+  if (counted_ == Threads::kThis) {
+    t_before_failure = n - 1;
+    t_came = false;
+  } else {
+    g_came = false;
+    g_before_failure = n - 1;
+  }
 }
 
 FailingAllocation::~FailingAllocation() {
-  t_before_failure = -1;
+  if (counted_ == Threads::kThis)
+    t_before_failure = -1;
+  else
+    g_before_failure = -1;
 }
 
 bool FailingAllocation::came() const {
-  return t_came;
+  return counted_ == Threads::kThis ? t_came : g_came.load();
 }
 
-// Whether this allocation on this thread is made; counts it.
+// Whether this allocation is made; counts it.
 bool allocation_allowed() {
-  if (t_before_failure < 0) return true;
-  if (t_before_failure-- > 0) return true;
-  t_came = true;
-  return false;
+  if (t_before_failure >= 0 && t_before_failure-- == 0) {
+    t_came = true;
+    return false;
+  }
+  if (g_before_failure.load(std::memory_order_relaxed) >= 0 && g_before_failure.fetch_sub(1) == 0) {
+    g_came = true;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zekra::program::testing

@@ -4,16 +4,20 @@
 
 namespace zekra::program::testing {
 
-// While it lives, the n-th allocation on this thread from now on (n >= 1) throws
-// std::bad_alloc; the others are made as usual.
+// While it lives, the n-th allocation from now on (n >= 1) throws std::bad_alloc, counted on
+// this thread or on all threads together; the others are made as usual.
 class FailingAllocation {
  public:
-  explicit FailingAllocation(long n);
+  enum class Threads { kThis, kAll };
+  explicit FailingAllocation(long n, Threads counted = Threads::kThis);
   ~FailingAllocation();
   FailingAllocation(const FailingAllocation&) = delete;
   FailingAllocation& operator=(const FailingAllocation&) = delete;
   // Whether the chosen allocation has come (and failed).
   bool came() const;
+
+ private:
+  Threads counted_;  // where the allocations are counted
 };
 
 }  // namespace zekra::program::testing
