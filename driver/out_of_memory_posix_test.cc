@@ -105,17 +105,24 @@ TEST(OutOfMemoryTest, ProgramFormWithEachAllocationFailingInTurn) {
   const fs::path view = dir / "view.json";
   const fs::path said = dir / "said.txt";
   using Threads = program::testing::FailingAllocation::Threads;
-  // One job, the allocations of the thread that runs it counted; then four, those of every
-  // thread.
-  for (const auto& [jobs, counted] :
-       {std::pair{"1", Threads::kThis}, std::pair{"4", Threads::kAll}}) {
-    SCOPED_TRACE(std::string("-j ") + jobs);
-    const std::vector<std::string> args = {"zekra",       "--format=json",       "-j", jobs, "-o",
-                                           view.string(), (dir / "src").string()};
+  // A view made by one job, the allocations of the thread that runs it counted; then by
+  // four, those of every thread.
+  struct Setting {
+    const char* format;  // the view
+    const char* jobs;    // -j
+    Threads counted;     // whose allocations
+  };
+  for (const Setting& t : {Setting{"--format=json", "1", Threads::kThis},
+                           Setting{"--format=text", "1", Threads::kThis},
+                           Setting{"--format=json", "4", Threads::kAll}}) {
+    SCOPED_TRACE(std::string(t.format) + " -j " + t.jobs);
+    const Threads counted = t.counted;
+    const std::vector<std::string> args = {
+        "zekra", t.format, "-j", t.jobs, "-o", view.string(), (dir / "src").string()};
     const Ended whole = run_child(program_main, args, 0, said);
     ASSERT_TRUE(whole.exited && whole.status == 0) << whole.status << ": " << whole.said;
     const std::string want = contents(view);
-    ASSERT_NE(want.find("\"OUTSIDE\""), std::string::npos) << want;
+    ASSERT_NE(want.find("OUTSIDE"), std::string::npos) << want;
 
     for (long n = 1;; ++n) {
       std::ofstream(view, std::ios::binary) << want;  // the view of the run before
