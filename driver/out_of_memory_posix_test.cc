@@ -48,6 +48,7 @@ Ended run_child(int (*form_main)(int, char**), std::vector<std::string> args, lo
     if (err < 0 || out < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0)
       _exit(127);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const program::testing::FailingAllocation failing_at(n == 0 ? -1 : n, counted);

@@ -178,21 +178,23 @@ def same_name_declared_in_400000_blocks(zk):
 
 
 def many_names_to_look_up(zk):
-    # --root, --callers and --hide with tens of thousands of names over a large program:
-    # each name is looked up once, not by going over every node.
-    n, k = 200000, 50000
+    # --root, --callers and --hide with tens of thousands of names (or one name as many
+    # times) over a large program: each is looked up once, not by going over every node.
+    n, k = 1000000, 50000
     write(zk.root, "chain.pli",
           b"".join(b"P%d: PROC; CALL P%d; END;\n" % (i, i + 1) for i in range(n)))
     roots = ["--root=P%d" % i for i in range(k)]
     doc = view(zk.run(["--format=json", "--depth=1"] + roots + ["chain.pli"]))
     expect("roots", doc["roots"], list(range(1, k + 1)))
-    callers = ["--callers=P%d" % (n - i) for i in range(k)]
+    callers = ["--callers=P%d" % (n - 1)] * k  # one name many times: one root
     doc = view(zk.run(["--format=json", "--depth=1"] + callers + ["chain.pli"]))
-    expect("roots of --callers", doc["roots"][:2], [n + 1, n])
+    expect("roots of --callers", doc["roots"], [n])
+    expect("nodes of --callers", names(doc), ["P%d" % (n - 2), "P%d" % (n - 1)])
     hide = ["--hide=" + ",".join("N%d" % j for j in range(i, i + 1000)) for i in range(0, k, 1000)]
-    proc = zk.run(["--format=json"] + hide + ["--hide=P%d" % (n - 1), "chain.pli"])
+    proc = zk.run(["--format=json", "--root=P%d" % (n - 3), "--depth=3"] + hide
+                  + ["--hide=P%d" % (n - 1), "chain.pli"])
     doc = view(proc)
-    expect("nodes after --hide", len(doc["nodes"]), n - 1)
+    expect("nodes after --hide", names(doc), ["P%d" % (n - 3), "P%d" % (n - 2)])
     expect("warnings", proc.stderr.count(b"no procedure or external name"), k)
 
 
