@@ -56,6 +56,13 @@ ParsedSource read_text(std::string_view bytes, char* writable, std::size_t room,
   // piece too. The copy takes the place of the bytes when they may be written, else it is the
   // thread's own and keeps its room for the next source.
   thread_local Copy within;
+  // What was read is copied out of the text by the end; a large copy is let go then, also
+  // when the source stops part-way (memory ran out).
+  struct LetGoLarge {
+    ~LetGoLarge() {
+      if (within.room > kKeptRoom) within = Copy();
+    }
+  } const let_go_large;
   if (m.left > 1 || m.right != 0) {
     const bool over = writable != nullptr && room >= text.size() + kReadable;
     char* const copy = over ? writable + choice.skip : within.room_for(piece.size() + kReadable);
@@ -70,8 +77,6 @@ ParsedSource read_text(std::string_view bytes, char* writable, std::size_t room,
   ParsedSource out;
   out.margins = m;
   builder.finish(out);
-  // What was read is copied out of the text by now; a large copy is let go.
-  if (within.room > kKeptRoom) within = Copy();
   return out;
 }
 
