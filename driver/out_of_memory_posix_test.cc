@@ -107,19 +107,22 @@ TEST(OutOfMemoryTest, ProgramFormWithEachAllocationFailingInTurn) {
   const fs::path said = dir / "said.txt";
   using Threads = program::testing::FailingAllocation::Threads;
   // A view made by one job, the allocations of the thread that runs it counted; then by
-  // four, those of every thread.
+  // four, and by the default jobs (whose threads are started by a thread of their own),
+  // those of every thread.
   struct Setting {
     const char* format;  // the view
-    const char* jobs;    // -j
+    const char* jobs;    // -j, or null for the default
     Threads counted;     // whose allocations
   };
-  for (const Setting& t : {Setting{"--format=json", "1", Threads::kThis},
-                           Setting{"--format=text", "1", Threads::kThis},
-                           Setting{"--format=json", "4", Threads::kAll}}) {
-    SCOPED_TRACE(std::string(t.format) + " -j " + t.jobs);
+  for (const Setting& t :
+       {Setting{"--format=json", "1", Threads::kThis},
+        Setting{"--format=text", "1", Threads::kThis}, Setting{"--format=json", "4", Threads::kAll},
+        Setting{"--format=json", nullptr, Threads::kAll}}) {
+    SCOPED_TRACE(std::string(t.format) + " -j " + (t.jobs ? t.jobs : "(default)"));
     const Threads counted = t.counted;
-    const std::vector<std::string> args = {
-        "zekra", t.format, "-j", t.jobs, "-o", view.string(), (dir / "src").string()};
+    std::vector<std::string> args = {"zekra", t.format, "-o", view.string(),
+                                     (dir / "src").string()};
+    if (t.jobs != nullptr) args.insert(args.begin() + 2, {"-j", t.jobs});
     const Ended whole = run_child(program_main, args, 0, said);
     ASSERT_TRUE(whole.exited && whole.status == 0) << whole.status << ": " << whole.said;
     const std::string want = contents(view);

@@ -48,6 +48,8 @@ void Workers::add_threads(std::size_t wanted) {
       threads_.emplace_back(&Workers::serve, this, t);
     } catch (const std::system_error&) {
       break;  // no more threads to be had: those running do the rest
+    } catch (const std::bad_alloc&) {
+      break;  // no memory for one more: the same (this may run on a thread of its own)
     }
   }
 }
@@ -57,6 +59,8 @@ void Workers::start_in_background(std::size_t wanted) {
     starter_ = std::thread(&Workers::add_threads, this, wanted);
   } catch (const std::system_error&) {
     // start makes them then
+  } catch (const std::bad_alloc&) {
+    // the same
   }
 }
 
