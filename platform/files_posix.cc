@@ -452,8 +452,10 @@ void install_signal_handlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF,
                   SIGUSR1, SIGUSR2}) {
     struct sigaction old;
-    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    // Only a signal left to its default action is taken: one the caller chose to ignore
+    // (nohup, a background job) stays ignored, and one whose handler is set already (by a
+    // library loaded with the program, such as a profiler's timer) keeps it.
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_fatal_signal;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -569,6 +570,28 @@ TEST_F(FilesTest, SignalRemovesTheTemporaryFile) {
       EXPECT_EQ(names(), (std::vector<std::string>{"A.ZKT"}));
     }
   }
+}
+
+// A signal whose handler was set before (by a library loaded with the program, such as a
+// profiler's timer) keeps that handler: it does not end the run.
+TEST_F(FilesTest, SignalWithAHandlerAlreadySetKeepsIt) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static volatile std::sig_atomic_t ticks = 0;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = [](int) { ticks = ticks + 1; };
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPROF, &sa, nullptr);
+    install_signal_handlers();
+    raise(SIGPROF);
+    _exit(ticks == 1 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FilesTest, ReportGetsThePermissionsOfAPlainCreate) {
