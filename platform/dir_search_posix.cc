@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dir_search.h"
 
@@ -33,7 +34,15 @@ void list_matches(std::string_view pattern, std::vector<std::string>& names) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   const int dfd = dirfd(d);
-  while (const dirent* e = readdir(d)) {
+  for (;;) {
+    errno = 0;
+    const dirent* const e = readdir(d);
+    if (e == nullptr) {
+      // A directory that fails part-way is a search that cannot be made, not a shorter
+      // list of matches.
+      if (errno != 0) names.clear();
+      break;
+    }
     if (e->d_name[0] == '.') continue;
     if (fnmatch(last.c_str(), e->d_name, 0) != 0) continue;
     bool regular = e->d_type == DT_REG;

@@ -96,6 +96,8 @@ void list_matches(std::string_view pattern, std::vector<std::string>& names) {
     if (data.cAlternateFileName[0] != '\0' && !long_name_matches(last, data.cFileName)) continue;
     names.emplace_back(data.cFileName);
   } while (FindNextFileA(h, &data));
+  // A directory that fails part-way is a search that cannot be made, not a shorter list.
+  if (GetLastError() != ERROR_NO_MORE_FILES) names.clear();
   FindClose(h);
 }
 

@@ -54,14 +54,23 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
     }
     top = false;
     const int dfd = dirfd(d);
-    while (const dirent* e = readdir(d)) {
+    for (;;) {
+      // The end of the directory, or a failure to read on (then told about: the names not
+      // read are not lost without a word).
+      errno = 0;
+      const dirent* const e = readdir(d);
+      if (e == nullptr) {
+        if (errno != 0) problems.push_back({path, std::strerror(errno)});
+        break;
+      }
       if (e->d_name[0] == '.') continue;
       struct stat st;
       unsigned char type = e->d_type;
-      // A name the walk may not look at (a directory that can be read but not searched) is
-      // told about; one that vanished, or a link to nothing or in a loop, is passed over.
+      // A name the walk may not look at (a directory that can be read but not searched, a
+      // failing disk) is told about; one that vanished, or a link to nothing or in a loop,
+      // is passed over.
       const auto unseen = [&] {
-        if (errno == EACCES)
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
           problems.push_back({joined(path, e->d_name), std::strerror(errno), false});
       };
       if (type == DT_UNKNOWN) {

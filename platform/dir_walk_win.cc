@@ -63,6 +63,9 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
       WalkedFile f{joined(path, name), {}, true};
       if (file_id_of(f.path, f.id)) files.push_back(std::move(f));
     } while (FindNextFileA(h, &data));
+    // The end of the directory, or a failure to read on, which is told about.
+    const DWORD e = GetLastError();
+    if (e != ERROR_NO_MORE_FILES) problems.push_back({path, system_reason(e)});
     FindClose(h);
   }
   return true;

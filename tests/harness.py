@@ -2,6 +2,7 @@
 # limits, signals, another user), a case's directory, its snapshots and the check of them.
 """Shared machinery of tests/e2e/run_case.py and the tables of tests/hostile/."""
 
+import atexit
 import contextlib
 import os
 import pwd
@@ -157,3 +158,27 @@ def restore_modes(root):
             p = os.path.join(top, n)
             if not os.path.islink(p):
                 os.chmod(p, 0o644)
+
+
+_FAILING_CALLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile",
+                              "failing_calls.c")
+
+
+def failing_calls_env(zekra, call, name):
+    """The environment that makes zekra's call (readdir or fstatat) fail with EIO for the
+    directory entry called name, through a library built from hostile/failing_calls.c and
+    loaded with it; None where that cannot be done (no C compiler, or a sanitizer build,
+    whose run-time library must be loaded first)."""
+    linked = subprocess.run(["ldd", zekra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if b"libasan" in linked.stdout or b"libtsan" in linked.stdout:
+        return None
+    built = tempfile.mkdtemp(prefix="zekra-failing-calls-")
+    atexit.register(shutil.rmtree, built, True)
+    out = os.path.join(built, "failing_calls.so")
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if cc is None or subprocess.run([cc, "-shared", "-fPIC", "-o", out, _FAILING_CALLS, "-ldl"],
+                                    stderr=subprocess.DEVNULL).returncode != 0:
+        return None
+    env = dict(os.environ)
+    env.update(LD_PRELOAD=out, ZEKRA_FAIL_CALL=call, ZEKRA_FAIL_NAME=name)
+    return env

@@ -105,6 +105,7 @@ class Case:
     to_full: bool = False         # the console is /dev/full: nothing shown can be written
     stderr: bytes = b""           # what standard error must hold
     closed: tuple = ()            # standard descriptors closed before the run starts
+    fail_call: tuple = None       # (call, entry name): that call fails with EIO there
 
 
 CASES = [
@@ -151,6 +152,11 @@ CASES = [
     Case("console_and_input_closed", {"W.PLI": WIDE, "W.ZKT": b"OLD\r\n", "X.PLI": SMALL},
          ["*.PLI"], closed=(0, 1), status=2,
          stderr=b"zekra: write error: Bad file descriptor\n"),
+    # A directory whose reading fails part-way, as on a failing disk: the search cannot be
+    # made, where the sources after the failure were left out without a word, status 0.
+    Case("directory_read_fails_part_way", {"A.PLI": SMALL, "B.PLI": SMALL, "C.PLI": SMALL},
+         ["*.PLI"], fail_call=("readdir", "B.PLI"), status=1,
+         console=[b">>>>> Tirget File not Found"]),
     # Also when everything else was done: the reports stay, the status is 2.
     Case("console_on_full_device_after_the_reports", {"A.PLI": SMALL}, ["A.PLI"],
          to_full=True, status=2, stderr=b"zekra: write error: No space left on device\n",
@@ -182,9 +188,14 @@ def run(case, zekra, root):
                 limits()
             for fd in case.closed:
                 os.close(fd)
+        env = None
+        if case.fail_call is not None:
+            env = harness.failing_calls_env(zekra, *case.fail_call)
+            if env is None:
+                raise Skip("no C compiler to build the failing calls with, or a sanitizer build")
         proc = subprocess.Popen([zekra] + case.args, cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=full if full else subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=setup)
+                                stderr=subprocess.PIPE, preexec_fn=setup, env=env)
     finally:
         if full:
             full.close()

@@ -42,10 +42,11 @@ class Zekra:
         self.path = path  # the zekra executable
         self.root = root  # the case's directory, where zekra runs
 
-    def run(self, args, stdout=subprocess.PIPE, output=None, memory=None, nofile=None):
+    def run(self, args, stdout=subprocess.PIPE, output=None, memory=None, nofile=None,
+            env=None):
         before = harness.snapshot(self.root)
         proc = subprocess.run([self.path] + args, cwd=self.root, stdin=subprocess.DEVNULL,
-                              stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                              stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT, env=env,
                               preexec_fn=harness.child_setup(memory=memory, nofile=nofile))
         for line in proc.stderr.split(b"\n")[:-1]:
             if not line.startswith(b"zekra: "):
@@ -196,6 +197,26 @@ def many_names_to_look_up(zk):
     doc = view(proc)
     expect("nodes after --hide", names(doc), ["P%d" % (n - 3), "P%d" % (n - 2)])
     expect("warnings", proc.stderr.count(b"no procedure or external name"), k)
+
+
+def failing_disk(zk):
+    # A directory whose reading fails part-way, and an entry that cannot be looked at (as
+    # -o's walk looks at each), as on a failing disk: each is named on standard error with
+    # the system's reason and the status is 2, where the sources not reached were left out
+    # without a word and the status was 0.
+    for name in ("a", "b", "c"):
+        write(zk.root, "src/%s.pli" % name, b"%s: PROC; CALL X%s; END;\n" % (name.encode(),
+                                                                              name.encode()))
+    for call, args, said in (
+            ("readdir", ["--tree", "src"], b"zekra: src: cannot read the directory: "),
+            ("fstatat", ["--format=json", "-o", "view.json", "src"], b"zekra: src/b.pli: ")):
+        env = harness.failing_calls_env(zk.path, call, "b.pli")
+        if env is None:
+            raise Skip("no C compiler to build the failing calls with, or a sanitizer build")
+        proc = zk.run(args, env=env, output="view.json")
+        expect("status when %s fails" % call, proc.returncode, 2)
+        if said + b"Input/output error\n" not in proc.stderr:
+            raise AssertionError("standard error when %s fails: %r" % (call, proc.stderr))
 
 
 def fifo_operand(zk):
@@ -372,7 +393,7 @@ def many_jobs_under_limits(zk):
 
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
-         same_name_declared_in_400000_blocks, many_names_to_look_up,
+         same_name_declared_in_400000_blocks, many_names_to_look_up, failing_disk,
          backslash_in_walked_names, dot_view_laid_out, standard_output_full,
          same_output_for_every_job_count, source_larger_than_memory,
          statement_larger_than_memory, many_jobs_under_limits]
