@@ -7,16 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "program/names.h"
+
 namespace zekra::program {
 namespace {
-
-std::string folded(std::string_view name) {
-  std::string f(name);
-  for (char& c : f) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return f;
-}
 
 // The nodes carrying each name (procedure or external name, not entry names), in the order
 // of the names and within one name in node order, each node once.
@@ -29,21 +23,18 @@ std::vector<int> nodes_named(const Model& model, const std::vector<std::string>&
   for (std::size_t i = 0; i < model.nodes.size(); ++i)
     by_name[model.nodes[i].folded].push_back(static_cast<int>(i));
   std::vector<int> found;
-  std::vector<bool> taken(model.nodes.size(), false);
   for (const std::string& name : names) {
-    const auto named = by_name.find(folded(name));
-    if (named != by_name.end() && !taken[static_cast<std::size_t>(named->second.front())]) {
-      for (const int i : named->second) {
-        found.push_back(i);
-        taken[static_cast<std::size_t>(i)] = true;
-      }
+    const auto named = by_name.find(fold(name));
+    if (named != by_name.end()) {
+      // Taken once: the same name again adds nothing.
+      found.insert(found.end(), named->second.begin(), named->second.end());
+      named->second.clear();
+      continue;
     }
-    if (named == by_name.end()) {
-      std::string message(option);
-      message += ": no procedure or external name ";
-      message += name;
-      diagnostics.push_back({-1, 0, std::move(message)});
-    }
+    std::string message(option);
+    message += ": no procedure or external name ";
+    message += name;
+    diagnostics.push_back({-1, 0, std::move(message)});
   }
   return found;
 }

@@ -169,16 +169,30 @@ def failing_calls_env(zekra, call, name):
     directory entry called name, through a library built from hostile/failing_calls.c and
     loaded with it; None where that cannot be done (no C compiler, or a sanitizer build,
     whose run-time library must be loaded first)."""
-    linked = subprocess.run(["ldd", zekra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if b"libasan" in linked.stdout or b"libtsan" in linked.stdout:
-        return None
-    built = tempfile.mkdtemp(prefix="zekra-failing-calls-")
-    atexit.register(shutil.rmtree, built, True)
-    out = os.path.join(built, "failing_calls.so")
-    cc = shutil.which("cc") or shutil.which("gcc")
-    if cc is None or subprocess.run([cc, "-shared", "-fPIC", "-o", out, _FAILING_CALLS, "-ldl"],
-                                    stderr=subprocess.DEVNULL).returncode != 0:
+    out = _failing_calls_library(zekra)
+    if out is None:
         return None
     env = dict(os.environ)
     env.update(LD_PRELOAD=out, ZEKRA_FAIL_CALL=call, ZEKRA_FAIL_NAME=name)
     return env
+
+
+_built_libraries = {}  # zekra -> the library built for it, or None
+
+
+def _failing_calls_library(zekra):
+    """The library of failing calls, built once per run of the cases."""
+    if zekra in _built_libraries:
+        return _built_libraries[zekra]
+    out = None
+    linked = subprocess.run(["ldd", zekra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if cc is not None and b"libasan" not in linked.stdout and b"libtsan" not in linked.stdout:
+        built = tempfile.mkdtemp(prefix="zekra-failing-calls-")
+        atexit.register(shutil.rmtree, built, True)
+        out = os.path.join(built, "failing_calls.so")
+        if subprocess.run([cc, "-shared", "-fPIC", "-o", out, _FAILING_CALLS, "-ldl"],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            out = None
+    _built_libraries[zekra] = out
+    return out
