@@ -338,6 +338,7 @@ TEST(RemoveCommentsTest, OneLineComments) {
       {"a quoted opener is an opener", " X = '/*'; Y = '*/';", " X = '" + sp(12) + "';"},
       {"open in 68, close in 71-72", at(68, "/**/", " A"), " A"},
       {"open in 69 is not seen", at(69, "/**/", " A"), at(69, "/**/", " A")},
+      {"open in 68 just after a slash in 67", at(67, "//**/", " A"), at(67, "/", " A")},
       {"open in 60, close in 71-72", at(60, "/* ABCDEFG */", " A"), " A"},
       {"open in 60, close in 72-73", at(60, "/* ABCDEFGH */", " A"),
        at(60, "/* ABCDEFGH */", " A")},

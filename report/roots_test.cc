@@ -96,6 +96,24 @@ TEST(ListRootsTest, RootsAndTheirFirstLevel) {
   }
 }
 
+// The table's last record is a root's heading: the slot after it is the end marker, so the
+// root calls nothing and gets the main-only note.
+TEST(ListRootsTest, HeadingInTheLastRecordOfAFullTable) {
+  std::vector<Add> adds = {{"P", "", 1}};
+  std::vector<Out> outs = {L("P")};
+  for (int i = 0; i < 998; ++i) {
+    adds.push_back({"P", numbered("X", i), static_cast<std::uint64_t>(i + 2)});
+    outs.push_back(L((i < 997 ? "{~" : "`~") + numbered("X", i)));
+  }
+  adds.push_back({"Z", "", 1000});
+  outs.push_back(L("Z"));
+  outs.push_back(M(kMainOnly));
+  Fixture f(adds);
+  ASSERT_EQ(link_used_value(*f.t), 1000);
+  EXPECT_TRUE(f.write("PROG1.PLI", '0'));
+  expect_report(f, "PROG1.PLI", 1000, outs);
+}
+
 TEST(ListRootsTest, RoleOfEverySlot) {
   Fixture f({{"A", "", 1},
              {"A", "B", 2},
