@@ -2,18 +2,29 @@
 // reparse points (links and junctions) to directories are not entered.
 #include <windows.h>
 
+#include "platform/dir_search.h"
 #include "platform/dir_walk.h"
 #include "platform/system_reason_win.h"
 
 namespace zekra {
 namespace {
 
+// Whether path holds a backslash of its own, not the second byte of a double-byte character
+// (ソ and 表 end in 0x5C in the Japanese code page).
+bool has_backslash(std::string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\\') return true;
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i]))) ++i;
+  }
+  return false;
+}
+
 // A found name goes after its directory with "/", as on every system, unless the directory was
 // written with a backslash (then it takes one), so that paths read the same as the operand.
 std::string joined(std::string_view dir, std::string_view name) {
   std::string p(dir);
-  const char sep = p.find('\\') == std::string::npos ? '/' : '\\';
-  if (!p.empty() && p.back() != '/' && p.back() != '\\' && p.back() != ':') p += sep;
+  const char sep = has_backslash(p) ? '\\' : '/';
+  if (!p.empty() && directory_length_of(p) != p.size()) p += sep;
   p += name;
   return p;
 }
@@ -61,7 +72,15 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
       }
       if ((a & FILE_ATTRIBUTE_DEVICE) || !keep(name)) continue;
       WalkedFile f{joined(path, name), {}, true};
-      if (file_id_of(f.path, f.id)) files.push_back(std::move(f));
+      if (file_id_of(f.path, f.id)) {
+        files.push_back(std::move(f));
+        continue;
+      }
+      // A file that vanished since the listing is passed over; one that its path does not
+      // reach (a path past the system's length, a name outside the code page, which the
+      // listing gives with "?" in it) is told about.
+      const DWORD e = GetLastError();
+      if (e != ERROR_FILE_NOT_FOUND) problems.push_back({f.path, system_reason(e), false});
     } while (FindNextFileA(h, &data));
     // The end of the directory, or a failure to read on, which is told about.
     const DWORD e = GetLastError();

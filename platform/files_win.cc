@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dir_search.h"
 #include "platform/file_calls.h"
 #include "platform/files.h"
 
@@ -97,13 +98,10 @@ bool copy_path(std::string_view path, char* to) {
   return true;
 }
 
-// A drive prefix alone ("X:") counts as a directory part too.
+// A drive prefix alone ("X:") counts as a directory part too; the second byte of a
+// double-byte character is no separator.
 std::size_t directory_length(const char* path) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; path[i]; ++i) {
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') n = i + 1;
-  }
-  return n;
+  return directory_length_of(path);
 }
 
 unsigned long process_id() {
