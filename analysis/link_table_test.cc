@@ -265,7 +265,8 @@ TEST(ClearLinkTblTest, FreesEverySlotAndForgetsTheRecords) {
   EXPECT_FALSE(is_called(*t, name("C6")));
 }
 
-// The walks the readers are specified by: from slot 1, the first match counts.
+// The plain walks that the indexed lookups must agree with: from slot 1, the first match
+// counts.
 int walk_find_declaration(const LinkTbl& t, const NameField& n) {
   for (int s = 1; s <= kLinkSlots; ++s) {
     if (t.slot[s].link_proc.blank()) return 0;

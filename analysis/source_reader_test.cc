@@ -345,7 +345,7 @@ TEST(RemoveCommentsTest, OneLineComments) {
       {"open in 60, close in 73-74", at(60, "/* ABCDEFGHI */", " A"),
        at(60, "/* ABCDEFGHI */", " A")},
       {"columns 73 to 80 untouched", at(73, "/**/", " A"), at(73, "/**/", " A")},
-      {"a Shift-JIS comment", " A /* \x93\xE0\x95\x94 */ B", " A" + sp(12) + "B"},
+      {"a Shift-JIS comment", " A /* \x93\xE0\x95\x94 */ B" /* 内部 */, " A" + sp(12) + "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -146,7 +146,7 @@ TEST(ParseCommandLineTest, SettingsOfEachText) {
        name_of(127, 'B') + "/",
        '0',
        {}},
-      // 0x5C as the second byte of a two-byte character counts as a backslash.
+      // 0x5C as the second byte of a two-byte character (表) counts as a backslash.
       {"\x95\x5C"
        "A.PLI",
        '0',

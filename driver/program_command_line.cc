@@ -364,7 +364,7 @@ class Parser {
     o_.margins.margins = {left, right};
   }
 
-  ProgramOptions& o_;
+  ProgramOptions& o_;      // the options being filled
   std::string error_;      // the first fault found
   bool tree_ = false;      // --tree or --root given
   std::string tree_word_;  // the first of them, for the message

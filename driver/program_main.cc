@@ -81,8 +81,8 @@ class Diagnostics {
   }
 
  private:
-  const std::vector<std::string>& paths_;
-  std::vector<Placed> placed_;
+  const std::vector<std::string>& paths_;  // the sources' paths, by source number
+  std::vector<Placed> placed_;             // the diagnostics held until they are written
 };
 
 // Writes the chosen view of the part.

@@ -67,7 +67,7 @@ class Collector {
   }
 
  private:
-  SourceList& list_;
+  SourceList& list_;                             // the list being made
   std::unordered_set<FileId, FileIdHash> seen_;  // the identities of the files taken so far
 };
 

@@ -1,4 +1,5 @@
-// The program form's command line: views, options and operands as getopt_long takes them.
+// The program form's command line: views, options and operands as getopt_long takes them,
+// and the entry that runs the program form on them.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The one place where the program form writes a file: every call to it is here.
+// A view goes to standard output, or whole into FILE through a temporary file and a rename.
 #include "driver/program_output.h"
 
 #include "platform/files.h"

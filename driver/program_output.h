@@ -28,7 +28,7 @@ class ViewFile final : public ByteSink {
   std::string reason() const;
 
  private:
-  std::unique_ptr<OutputFile> file_;
+  std::unique_ptr<OutputFile> file_;  // the file being written, when there is one
 };
 
 }  // namespace zekra

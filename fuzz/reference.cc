@@ -150,6 +150,7 @@ struct Model {
       pairs[p + c] = used;
       return;
     }
+    // "内部テーブルオーバー" (internal table overflow)
     out.console +=
         "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B\n";
     end = true;
@@ -219,7 +220,7 @@ struct Model {
     r.callee = at(s).callee;
     r.line = at(s).line;
     r.count = at(s).count;
-    r.mark = at(s + 1).proc == r.proc ? "\x84\xA5" : "\x84\xA4";
+    r.mark = at(s + 1).proc == r.proc ? "\x84\xA5" : "\x84\xA4";  // "├" or "└"
   }
 
   std::map<std::string, int> first;  // the first slot of each procedure, once the table is closed
@@ -240,7 +241,7 @@ struct Model {
         append("   ");
       }
       append(r.mark);
-      append("\x84\x9F");
+      append("\x84\x9F");  // "─"
       append(upto_space(r.callee));
       if (r.count >= 1) {
         append("(+");
@@ -249,7 +250,7 @@ struct Model {
       }
       show_and_write();
       if (found && at(found + 1).proc == at(found).proc) {
-        r.mark = r.mark == "\x84\xA5" ? "\x84\xA0" : "  ";
+        r.mark = r.mark == "\x84\xA5" ? "\x84\xA0" : "  ";  // "│" below "├", blanks below "└"
         if (++level > 20) {
           out.console +=
               " Interrupted this process. Because this program exceed the hierarchical depth "
@@ -301,6 +302,7 @@ struct Model {
       append(slot[s].proc);
       show_and_write();
       if (at(s + 1).proc != last_root) {
+        // "メインのみ（ＣＡＬＬ無し）" (main only, no CALL)
         out.console +=
             "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96"
             "\xB3\x82\xB5\x81\x6A\n";

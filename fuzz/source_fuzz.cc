@@ -36,8 +36,10 @@ constexpr std::string_view kNames = "PROGRAM1.PLI_ABCDEFGHIJKLMNOPQRS";
 constexpr std::size_t kPieces[8] = {1, 2, 3, 7, 80, 4093, 1 << 16, 1 << 20};
 
 constexpr std::string_view kNotStructure = "-- NOT STRACTURE SOURCE --";
+// "内部テーブルオーバー" (internal table overflow)
 constexpr std::string_view kOverflow =
     "\x93\xE0\x95\x94\x83\x65\x81\x5B\x83\x75\x83\x8B\x83\x49\x81\x5B\x83\x6F\x81\x5B";
+// "メインのみ（ＣＡＬＬ無し）" (main only, no CALL)
 constexpr std::string_view kMainOnly =
     "\x83\x81\x83\x43\x83\x93\x82\xCC\x82\xDD\x81\x69\x82\x62\x82\x60\x82\x6B\x82\x6B\x96\xB3"
     "\x82\xB5\x81\x6A";
@@ -81,7 +83,7 @@ class FailingSource final : public ByteSource {
   }
 
  private:
-  MemorySource in_;
+  MemorySource in_;  // the bytes handed out before the reads fail
 };
 
 // A source made of headings and CALLs over a small set of names, one statement per byte of
@@ -92,7 +94,7 @@ std::string generate_source(std::string_view description) {
     std::vector<std::string> n;
     for (int i = 0; i < 52; ++i) n.push_back("N" + std::to_string(i));
     for (const char* special :
-         {"MAIN", "PROC", "CALL", "n1", "\x82\xA0\x82\xA2", "N1(X)", "A.B", "N0,N1"})
+         {"MAIN", "PROC", "CALL", "n1", "\x82\xA0\x82\xA2" /* あい */, "N1(X)", "A.B", "N0,N1"})
       n.push_back(special);
     for (int i = 0; i < 4; ++i) n.push_back(std::string(31, 'L') + static_cast<char>('0' + i));
     return n;

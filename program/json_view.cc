@@ -104,7 +104,7 @@ class JsonText {
     }
   }
 
-  std::string& buf_;
+  std::string& buf_;  // where the escaped text goes
 };
 
 const char* boolean(bool b) {
@@ -132,9 +132,9 @@ class ShortText {
   }
 
  private:
-  static constexpr std::size_t kNumberBytes = 20;  // the longest long long in decimal
-  char bytes_[kTextBytes + kNumbers * kNumberBytes];
-  char* end_ = bytes_;
+  static constexpr std::size_t kNumberBytes = 20;     // the longest long long in decimal
+  char bytes_[kTextBytes + kNumbers * kNumberBytes];  // the line being formatted
+  char* end_ = bytes_;                                // the end of what it holds
 };
 
 void node(JsonText& j, const Node& n, std::size_t index) {
@@ -226,8 +226,8 @@ class JsonOut {
   bool ok() const { return ok_; }
 
  private:
-  ByteSink& sink_;
-  bool ok_ = true;
+  ByteSink& sink_;  // where the view goes
+  bool ok_ = true;  // every write so far succeeded
 };
 
 constexpr std::size_t kPiece = 1024;  // elements of an array formatted as one piece

@@ -21,10 +21,9 @@ struct MarginsChoice {
   Margins margins;       // the columns to read
   std::size_t skip = 0;  // bytes of the leading PROCESS lines, which are not read
   int skip_lines = 0;    // how many lines those bytes hold
-  // The text after them begins inside a comment or string that the last of them opened
-  // (on line open_line): quote 0 for a comment; none when open_line is 0.
-  int open_line = 0;
-  char open_quote = 0;
+  // The text after them may begin inside a comment or string that the last of them opened.
+  int open_line = 0;    // the line that opened it; 0 when none is open
+  char open_quote = 0;  // the string's quote, or 0 for a comment
 };
 
 // Chooses the columns of a source (after cut_end_mark) as the setting says; the warnings of

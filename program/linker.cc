@@ -155,9 +155,9 @@ struct PendingCall {
   int from;             // flat procedure number, or -1 for the implicit MAIN of its source
   int to;               // flat procedure number, or -(the source's external index + 1)
   int external_name;    // the name of its external callee in the source, or -1
-  int source;
-  int line;
-  CallKind kind;
+  int source;           // the source it stands in
+  int line;             // its line in that source
+  CallKind kind;        // a CALL or a function reference
 };
 
 // Takes away hidden nodes and their call sites, and externals left without a call site. The

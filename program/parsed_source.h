@@ -158,9 +158,9 @@ class NameUseReader {
   bool next(UseRecord& u);
 
  private:
-  std::string_view in_;
-  std::size_t at_ = 0;
-  NameUseWriter last_;
+  std::string_view in_;  // the encoded uses
+  std::size_t at_ = 0;   // where the next one begins
+  NameUseWriter last_;   // the use before it, which the next is told from
 };
 
 namespace use_coding {
@@ -218,11 +218,11 @@ class UseWriter {
   }
 
  private:
-  std::string& out_;
-  std::size_t count_ = 0;
-  int caller_ = -1;
-  std::int64_t line_ = 0;
-  std::int64_t order_ = 0;
+  std::string& out_;        // where the records go
+  std::size_t count_ = 0;   // the records written
+  int caller_ = -1;         // the last record's caller
+  std::int64_t line_ = 0;   // the last record's line
+  std::int64_t order_ = 0;  // the last record's order
 };
 
 // Reads the uses of a stream back in the order they were written.
@@ -245,11 +245,11 @@ class UseReader {
   }
 
  private:
-  const std::string& in_;
-  std::size_t at_ = 0;
-  int caller_ = -1;
-  std::int64_t line_ = 0;
-  std::int64_t order_ = 0;
+  const std::string& in_;   // the encoded records
+  std::size_t at_ = 0;      // where the next one begins
+  int caller_ = -1;         // the last record's caller
+  std::int64_t line_ = 0;   // the last record's line
+  std::int64_t order_ = 0;  // the last record's order
 };
 
 inline std::size_t NameUseWriter::add(char* out, std::uint32_t use_order, int use_line) {

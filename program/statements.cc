@@ -57,12 +57,12 @@ class Analysis {
   void declaration(std::uint32_t from);
   std::uint32_t attributes(std::uint32_t j, bool& entry) const;
 
-  std::span<Token> t_;
-  const NameTable& names_;
-  ReferenceChains& chains_;
-  Statement& out_;
-  std::uint32_t n_;
-  std::uint32_t next_;  // the order of the next use
+  std::span<Token> t_;       // the statement's tokens
+  const NameTable& names_;   // what the names' numbers stand for
+  ReferenceChains& chains_;  // where the uses of each name are put
+  Statement& out_;           // what is learnt of the statement
+  std::uint32_t n_;          // the number of tokens
+  std::uint32_t next_;       // the order of the next use
 };
 
 // The names in [from, to) that may be function references: not right after '.' or '->'.
@@ -144,8 +144,8 @@ void Analysis::declaration(std::uint32_t j) {
   out_.kind = StatementKind::kDeclare;
   // Open lists: where their names begin in out_.declared, and whether they are passed over.
   struct List {
-    std::size_t names_begin;
-    bool skip;
+    std::size_t names_begin;  // where its names begin in out_.declared
+    bool skip;                // its items are members of a structure, passed over
   };
   std::vector<List> lists;
   auto mark = [&](std::size_t from, bool entry) {

@@ -256,7 +256,7 @@ class TreeWriter {
   const Branches branches_;       // what is drawn below every node
   std::vector<bool> on_path_;     // per node: on the path from the root to the current line
   std::vector<bool> drawn_;       // per node: its branches were drawn in this run
-  Output out_;
+  Output out_;                    // the lines written
 };
 
 }  // namespace
