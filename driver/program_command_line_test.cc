@@ -171,6 +171,9 @@ TEST(ProgramCommandLine, EveryBadLineGetsOneMessageNamingTheWord) {
       {{"a", "--margins=2"},
        "invalid argument '2' for '--margins': auto, or L,R with 1 <= L <= R, or R = 0 for "
        "no right margin"},
+      {{"a", "--margins=5,5"}, ""},  // fine: one column of text
+      // --version shows the banner only on a line that is otherwise sound.
+      {{"--version", "--bogus", "a"}, "unrecognized option '--bogus'"},
       {{"a", "--callers=X", "--tree"},
        "--callers cannot be combined with --tree: one view per run"},
       {{"--root=A", "a", "--callers=X"},

@@ -146,6 +146,7 @@ TEST(Lines, ChooseMargins) {
            {"/* PAYROLL */\n*PROCESS;\n" + fixed, automatic, "[2,72]", ""},
            // PROCESS lines before the first statement set the margins.
            {"*PROCESS MARGINS(1,100);\n" + fixed, automatic, "[1,100]", ""},
+           {"*PROCESS MARGINS(1,200);\n A;\n", automatic, "[1,200]", ""},
            {" %process mar(2, 0) gonumber;\n\n*PROCESS X;\n A;\n", automatic, "[2,0]", ""},
            {"*PROCESS NOMAR(1,100) MAR(1,100,2);\n", automatic, "[1,100]", ""},
            {"*PROCESS MARGINS(5,2);\n A;\n", automatic, "[1,0]", ""},

@@ -136,6 +136,37 @@ TEST(Link, NamesDeclaredEntry) {
        "A>B@1",
        "A B",
        ""},
+      // An entry name wins over a variable of the same block, declared before it or after.
+      {{{"a.pli",
+         "P: PROC; DCL F ENTRY; DCL F FIXED; X = F(1);\n"
+         "DCL G FIXED; DCL G ENTRY; Y = G(2); END;"}},
+       {},
+       "P@1 F? G?",
+       "P>F@1f P>G@2f",
+       "P",
+       ""},
+      // A procedure wins over a variable: an outer procedure inside a BEGIN stands in the
+      // source's block, beside the source's own declarations.
+      {{{"a.pli", "DCL A FIXED;\nBEGIN;\nA: PROC; END;\nEND;\nC: PROC; X = A(1); END;"}},
+       {},
+       "A@3 C@5",
+       "C>A@5f",
+       "C",
+       ""},
+      // A heading's further label is an entry name of its procedure, which wins too.
+      {{{"a.pli", "DCL B FIXED;\nA: B: PROC; END;\nC: PROC; CALL B; X = B(1); END;"}},
+       {},
+       "A@2[B] C@3",
+       "C>A@3 C>A@3f",
+       "C",
+       ""},
+      // The parameters of an ENTRY statement are variables of its procedure.
+      {{{"a.pli", "P: PROC;\nE: ENTRY(Q);\nX = Q(1);\nEND;\nQ: PROC; END;"}},
+       {},
+       "P@1[E] Q@5",
+       "",
+       "P Q",
+       ""},
   });
   // Which B each call above reaches: the nested one is hidden by the declaration.
   const Model m = link_sources({{"a.pli",
@@ -176,8 +207,9 @@ TEST(Link, HiddenNames) {
        "A>B@1 A>X@1 A>Y@1 B>Y@2 C>X@2",
        "A C",
        "-1:0: --hide: no procedure or external name A,B"},
+      // A name the program does not hold is told once, in whatever case it is given.
       {files,
-       {"A", "B", "Y", "nothing", "y"},
+       {"A", "B", "Y", "nothing", "y", "NOTHING"},
        "C@2 X?",
        "C>X@2",
        "C",
@@ -213,6 +245,13 @@ TEST(Link, OrderAndRoots) {
        "M@1! I@1^M P@2 Q@2 R@2",
        "M>I@1 I>M@1 P>Q@2 Q>P@2",
        "M P R",
+       ""},
+      // A procedure that calls itself and a cycle is the one root: the cycle is called.
+      {{{"a.pli", "X: PROC; CALL Y; END;\nY: PROC; CALL X; END;\nA: PROC; CALL A; CALL X; END;"}},
+       {},
+       "X@1 Y@2 A@3",
+       "X>Y@1 Y>X@2 A>A@3 A>X@3",
+       "A",
        ""},
   });
 }

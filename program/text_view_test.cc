@@ -289,6 +289,35 @@ TEST(TextViewTest, BriefDrawsEachSubtreeOnce) {
                                                     "└── B",
                                                     "    └── C [see above]",
                                                 }));
+
+  // A leaf drawn as a root before is drawn again as a leaf, and recursion is marked as
+  // recursion only.
+  ModelBuilder r;
+  const int rs = r.source("R.pli");
+  const int ra = r.procedure("A", rs, 1);
+  const int rb = r.procedure("B", rs, 2);
+  const int rx = r.procedure("X", rs, 3);
+  r.call(ra, ra, rs, 1);
+  r.call(ra, rb, rs, 1);
+  r.call(rb, ra, rs, 2);
+  r.call(rb, rx, rs, 2);
+  brief.depth = -1;
+  EXPECT_EQ(text(r.model, r.whole({rx, rb}), brief), lines({
+                                                         "X",
+                                                         "",
+                                                         "B",
+                                                         "├── A",
+                                                         "│   ├── A (recursive)",
+                                                         "│   └── B (recursive)",
+                                                         "└── X",
+                                                     }));
+  EXPECT_EQ(text(r.model, r.whole({ra}), brief), lines({
+                                                     "A",
+                                                     "├── A (recursive)",
+                                                     "└── B",
+                                                     "    ├── A (recursive)",
+                                                     "    └── X",
+                                                 }));
 }
 
 TEST(TextViewTest, WriteFailureIsReported) {
