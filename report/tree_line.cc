@@ -7,13 +7,19 @@
 namespace zekra {
 namespace {
 
+constexpr std::size_t kColumnWidth = 5;     // an ancestor column: its mark and three spaces
+constexpr std::size_t kConnectorWidth = 4;  // the row's own mark and "─"
+constexpr std::size_t kRepeatWidth = 4;     // "(+N)"
+
 // Room for everything after the tag-jump prefix on the deepest row the stack holds: the
 // ancestor columns, the connector, the name and the repeat marker.
-constexpr std::size_t kTailRoom = 5 * (kLevelRows - 1) + 4 + kNameWidth + 4;
+constexpr std::size_t kTailRoom =
+    kColumnWidth * (kLevelRows - 1) + kConnectorWidth + kNameWidth + kRepeatWidth;
 
 // The width of what store_tail stores.
 std::size_t tail_width(int level, std::string_view callee, std::uint32_t count) {
-  return 5 * static_cast<std::size_t>(level - 1) + 4 + callee.size() + (count >= 1 ? 4 : 0);
+  return kColumnWidth * static_cast<std::size_t>(level - 1) + kConnectorWidth + callee.size() +
+         (count >= 1 ? kRepeatWidth : 0);
 }
 
 // Stores everything after the tag-jump prefix from o on, into bytes that are spaces already;
@@ -24,17 +30,17 @@ char* store_tail(char* o, const TreeState& tr, std::string_view callee, std::uin
   const LevelRow* const row = tr.level_tbl.row;
   const int level = tr.cur_level;
   int i = 1;
-  for (; i + 1 < level; i += 2, o += 10) {
+  for (; i + 1 < level; i += 2, o += 2 * kColumnWidth) {
     std::memcpy(o, row[i].lvl_mark.b, 2);
-    std::memcpy(o + 5, row[i + 1].lvl_mark.b, 2);
+    std::memcpy(o + kColumnWidth, row[i + 1].lvl_mark.b, 2);
   }
   if (i < level) {
     std::memcpy(o, row[i].lvl_mark.b, 2);
-    o += 5;
+    o += kColumnWidth;
   }
   std::memcpy(o, row[level].lvl_mark.b, 2);
   std::memcpy(o + 2, kLineHorizontal.data(), 2);
-  o += 4;
+  o += kConnectorWidth;
   std::memcpy(o, callee.data(), callee.size());
   o += callee.size();
   if (count >= 1) {
@@ -42,7 +48,7 @@ char* store_tail(char* o, const TreeState& tr, std::string_view callee, std::uin
     o[1] = '+';
     o[2] = tr.repeat_edit.b[1];
     o[3] = ')';
-    o += 4;
+    o += kRepeatWidth;
   }
   return o;
 }
