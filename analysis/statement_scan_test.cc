@@ -138,7 +138,14 @@ TEST(ScanSourceTest, RecordsOfSourceLines) {
         {"C", "", "00003", "00"},
         {"C", "D", "00004", "00"},
         {"A", "E", "00007", "00"}}},
-      // Words beyond the sixth fill the sixth slot, the last one winning.
+      // Words two to six take slots one to five; words beyond the sixth fill the sixth slot,
+      // the last one winning.
+      {"the sixth word in the fifth slot closes the gap",
+       line(" A;;;;PROC X"),
+       {{"A", "", "00001", "00"}}},
+      {"the seventh word in the sixth slot closes the gap",
+       line(" A;;;;;PROC"),
+       {{"A", "", "00001", "00"}}},
       {"the last of many words closes the gap", line(" A;;;;;;B PROC"), {{"A", "", "00001", "00"}}},
       {"an empty last word leaves it blank", line(" A;;;;;;B PROC;"), {}},
       // Comment lines.

@@ -165,10 +165,11 @@ _FAILING_CALLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hosti
 
 
 def failing_calls_env(zekra, call, name):
-    """The environment that makes zekra's call (readdir or fstatat) fail with EIO for the
-    directory entry called name, through a library built from hostile/failing_calls.c and
-    loaded with it; None where that cannot be done (no C compiler, or a sanitizer build,
-    whose run-time library must be loaded first)."""
+    """The environment that makes zekra's call fail with EIO: readdir or fstatat for the
+    directory entry called name, close for a file opened under a path that holds name;
+    through a library built from hostile/failing_calls.c and loaded with it. None where that
+    cannot be done (no C compiler, or a sanitizer build, whose run-time library must be
+    loaded first)."""
     out = _failing_calls_library(zekra)
     if out is None:
         return None

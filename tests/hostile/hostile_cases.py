@@ -105,7 +105,7 @@ class Case:
     to_full: bool = False         # the console is /dev/full: nothing shown can be written
     stderr: bytes = b""           # what standard error must hold
     closed: tuple = ()            # standard descriptors closed before the run starts
-    fail_call: tuple = None       # (call, entry name): that call fails with EIO there
+    fail_call: tuple = None       # (call, name): that call fails with EIO there (see harness)
 
 
 CASES = [
@@ -157,6 +157,11 @@ CASES = [
     Case("directory_read_fails_part_way", {"A.PLI": SMALL, "B.PLI": SMALL, "C.PLI": SMALL},
          ["*.PLI"], fail_call=("readdir", "B.PLI"), status=1,
          console=[b">>>>> Tirget File not Found"]),
+    # A report whose close fails is not put in place, and the run stops there.
+    Case("report_close_fails", {"A.PLI": SMALL, "B.PLI": b" C: PROC;\n CALL D;\n"},
+         ["*.PLI"], fail_call=("close", ".zekra-"), status=2,
+         console=[used(2), shown(b"A"), shown(LAST + b"B"),
+                  report_error(b"A.ZKT", b"Input/output error")]),
     # Also when everything else was done: the reports stay, the status is 2.
     Case("console_on_full_device_after_the_reports", {"A.PLI": SMALL}, ["A.PLI"],
          to_full=True, status=2, stderr=b"zekra: write error: No space left on device\n",
