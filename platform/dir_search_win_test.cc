@@ -108,6 +108,13 @@ TEST_F(WinDirSearchTest, NamesMatchByThemselves) {
   EXPECT_EQ(all(d + "*.pli"), (Names{"LONGNAMEDFILE.PLI", "PROG1.PLI"}));
   EXPECT_EQ(all(d + "PROG?.PLI"), Names{"PROG1.PLI"});
   EXPECT_EQ(all(d + "*.PLIX"), Names{"ABCDEFGHIJKL.PLIX"});
+  // The system's own rules hold for the long name: "?" is any one character, and a trailing
+  // "." or ".*" may match nothing; a match through the short name alone (LONGNA~1.PLI)
+  // does not count.
+  EXPECT_EQ(all(d + "LONGNAMEDFILE.PL?"), Names{"LONGNAMEDFILE.PLI"});
+  EXPECT_EQ(all(d + "LONGNAMEDFILE.PLI.*"), Names{"LONGNAMEDFILE.PLI"});
+  EXPECT_EQ(all(d + "LONGNAMEDFILE.PLI."), Names{"LONGNAMEDFILE.PLI"});
+  EXPECT_EQ(all(d + "*~*"), Names{"PROG1.PLI~"});
   EXPECT_EQ(all(d + "*.*"), (Names{"ABCDEFGHIJKL.PLIX", "B.PLI.BAK", "LONGNAMEDFILE.PLI",
                                    "NOEXTENSIONNAME", "PROG1.PLI", "PROG1.PLI~"}));
 }

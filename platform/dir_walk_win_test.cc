@@ -83,5 +83,18 @@ TEST_F(WinDirWalkTest, NameOutsideTheCodePageIsToldAbout) {
   EXPECT_EQ(problems[0].rfind("SUB/", 0), 0u) << problems[0];
 }
 
+// Names beginning with "." are passed over, with everything below them.
+TEST_F(WinDirWalkTest, DotNamesArePassedOver) {
+  SetCurrentDirectoryA(dir_.string().c_str());
+  touch("SUB\\A.PLI");
+  touch("SUB\\.B.PLI");
+  make_dir("SUB\\.HID");
+  touch("SUB\\.HID\\C.PLI");
+  std::vector<std::string> paths, problems;
+  walk("SUB", paths, problems);
+  EXPECT_EQ(paths, std::vector<std::string>{"SUB/A.PLI"});
+  EXPECT_TRUE(problems.empty());
+}
+
 }  // namespace
 }  // namespace zekra

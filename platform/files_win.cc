@@ -11,6 +11,7 @@
 #include "platform/dir_search.h"
 #include "platform/file_calls.h"
 #include "platform/files.h"
+#include "platform/system_reason_win.h"
 
 namespace zekra {
 namespace {
@@ -250,8 +251,7 @@ const char* reason(int error) {
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, 0, text, sizeof text, nullptr);
   // The system's texts end with a full stop and a line end; the message gives its own.
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
-  if (n > 0 && text[n - 1] == '.') --n;
+  n = static_cast<DWORD>(without_full_stop(text, n));
   if (n == 0) n = static_cast<DWORD>(std::snprintf(text, sizeof text, "error %lu", code));
   text[n] = '\0';
   return text;

@@ -126,6 +126,31 @@ TEST_F(WinFilesTest, ReportReplacesTheOldOneOnlyWhenComplete) {
   EXPECT_EQ(names("SUB"), Names{"R.ZKT"});
 }
 
+// A run ended outright leaves its temporary file; a later process of the same number meets
+// that name and takes the next.
+TEST_F(WinFilesTest, ReportPassesOverTemporaryNamesLeftBehind) {
+  auto r = std::make_unique<ReportFile>();
+  ASSERT_TRUE(r->create(path("FIRST.ZKT")));
+  ASSERT_EQ(names().size(), 2u);
+  const std::string used = names()[0];  // .zekra-PID-SERIAL.tmp, before SUB
+  r->abandon();
+  const std::size_t dash = used.rfind('-');
+  const unsigned serial = static_cast<unsigned>(std::stoul(used.substr(dash + 1)));
+  const std::string left1 = used.substr(0, dash + 1) + std::to_string(serial + 1) + ".tmp";
+  const std::string left2 = used.substr(0, dash + 1) + std::to_string(serial + 2) + ".tmp";
+  put(left1, "LEFT");
+  put(left2, "LEFT");
+
+  ASSERT_TRUE(r->create(path("A.ZKT")));
+  ASSERT_TRUE(r->write("NEW\r\n", 5));
+  ASSERT_TRUE(r->close()) << r->reason();
+  EXPECT_EQ(get("A.ZKT"), "NEW\r\n");
+  EXPECT_EQ(get(left1), "LEFT");
+  Names want{left1, left2, "A.ZKT", "SUB"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names(), want);
+}
+
 TEST_F(WinFilesTest, AbandonedReportLeavesNothingBehind) {
   put("R.ZKT", "old");
   auto r = std::make_unique<ReportFile>();
@@ -193,7 +218,12 @@ TEST_F(WinFilesTest, OutputToADeviceAFileOrADirectory) {
   EXPECT_EQ(output("OLD.TXT"), "");
   EXPECT_EQ(get("OLD.TXT"), "VIEW\r\n");
   EXPECT_NE(output("SUB"), "");
-  EXPECT_EQ(names(), (Names{"OLD.TXT", "SUB"}));
+  // A read-only file is refused and stays as it was.
+  put("RO.TXT", "RO\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path("RO.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_NE(output("RO.TXT"), "");
+  EXPECT_EQ(get("RO.TXT"), "RO\r\n");
+  EXPECT_EQ(names(), (Names{"OLD.TXT", "RO.TXT", "SUB"}));
 }
 
 // A named pipe with one instance gets the view: nothing takes that instance first.

@@ -8,12 +8,28 @@
 
 namespace zekra {
 
+std::size_t without_full_stop(const char* text, std::size_t n) {
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  // The last character's first byte, found from the start: a second byte may look like a
+  // first one.
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    last = i;
+    if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < n) ++i;
+  }
+  if (n == 0) return 0;
+  if (last == n - 1) return text[last] == '.' ? n - 1 : n;
+  wchar_t w = 0;
+  const bool stop = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text + last, 2, &w, 1) == 1 &&
+                    w == 0x3002;  // "。"
+  return stop ? last : n;
+}
+
 std::string system_reason(unsigned long code) {
   char text[256];
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-  std::string r(text, n);
-  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == '.')) r.pop_back();
+  std::string r(text, without_full_stop(text, n));
   if (r.empty()) {
     std::snprintf(text, sizeof text, "system error %lu", code);
     r = text;
