@@ -91,6 +91,30 @@ TEST(Link, OuterNamesAcrossSources) {
 // A call reaches the procedure of its name written in the other case, whatever the name's
 // length (its last bytes are looked up a different way for each length below eight and
 // for the bytes past each eighth).
+// A procedure's first statement may use another source's procedure: the use is the
+// procedure's, not an implicit MAIN's. And every use of a name from another source is a call
+// site, however many there are.
+TEST(Link, UsesOfAnotherSourcesProcedure) {
+  check_all({
+      {{{"a.pli", "T: PROC; END;"}, {"b.pli", "P: PROC; IF T(1) THEN X = 1; END;"}},
+       {},
+       "T@1 P#1@1",
+       "P>T#1@1f",
+       "P",
+       ""},
+  });
+  for (int uses : {1, 255, 256, 257, 260, 264, 511, 512, 513}) {
+    std::string b = "P: PROC;\n";
+    for (int i = 0; i < uses; ++i) b += "X = F(" + std::to_string(i) + ");\n";
+    b += "END;\n";
+    const Model m = link_sources({{"a.pli", "F: PROC; END;"}, {"b.pli", b}});
+    EXPECT_EQ(m.calls.size(), static_cast<std::size_t>(uses)) << uses;
+    if (!m.calls.empty()) {
+      EXPECT_EQ(m.calls.back().line, uses + 1) << uses;
+    }
+  }
+}
+
 TEST(Link, NamesOfEveryLengthInEitherCase) {
   const std::string letters = "aBcDeFgHiJkLmNoPqRsTuVwXyZ_$#@";
   for (std::size_t len = 1; len <= 20; ++len) {

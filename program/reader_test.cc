@@ -63,6 +63,9 @@ TEST(ReadSource, UnitsOfStatements) {
        "A>X@1 A>Y@1"},
       // CALL without a name, and names that are not CALL's.
       {"A: PROC; CALL; CALL (X); CALL 1X; END;", "A@1", ""},
+      // An IF whose condition leaves a parenthesis open has no unit (its THEN is inside), and
+      // does not carry the parenthesis into the next one.
+      {"P: PROC;\n IF A(B THEN CALL X;\n IF C THEN CALL Y;\nEND;", "P@1 Y?", "P>Y@3"},
   });
 }
 
@@ -130,6 +133,10 @@ TEST(ReadSource, FunctionReferences) {
 
 TEST(ReadSource, Declarations) {
   check_all({
+      // Names fold over their whole length: the variable hides the procedure.
+      {"P: PROC; DCL ABCDEFGHIJKLMNOPQz FIXED; X = ABCDEFGHIJKLMNOPQZ(1); END;\n"
+       "ABCDEFGHIJKLMNOPQZ: PROC; END;",
+       "P@1 ABCDEFGHIJKLMNOPQZ@2", ""},
       // Lists share their attributes; ENTRY inside parentheses does not count.
       {"A: PROC; DCL (P, Q) ENTRY, R FIXED, K CHAR(8) INIT(ENTRY); X = P + Q + R + K; END;",
        "A@1 P? Q?", "A>P@1f A>Q@1f"},
@@ -204,6 +211,7 @@ TEST(ReadSource, Tokens) {
       {"A: PROC; X = 'it''s; CALL Y;'; S = \"say \"\"CALL W;\"\"\"; B = '1'B; CALL Z; END;",
        "A@1 Z?", "A>Z@1"},
       {"A: PROC; X = 'C1'XCALL Y; CALL Z; END;", "A@1 Z?", "A>Z@1"},
+      {"B: PROC; END; P: PROC; X = '1'B; Y = \"C1\"B(2); END;", "B@1 P@1", ""},
       // Only letters and digits join a string; '_', '$', '#' and '@' begin a name after it.
       {"A: PROC; Y = 'A'#F(1) + 'B'_G(2) + 'C'$H; #F: PROC; END; _G: PROC; END; $H: PROC; END; "
        "END;",
@@ -215,12 +223,16 @@ TEST(ReadSource, Tokens) {
       {"A: PROC; X = 2#F(1) + 3@G + 4$H + 5_I.J; #F: PROC; END; @G: PROC; END; $H: PROC; END; "
        "I: PROC; END; END;",
        "A@1 #F@1^A @G@1^A $H@1^A I@1^A", "A>#F@1f A>@G@1f A>$H@1f"},
+      // A number may end in '.': what follows it does not stand after a qualifying '.'.
+      {"P: PROC; X = 1.$F(2); Y = 2.#G; END; $F: PROC; END; #G: PROC; END;", "P@1 $F@1 #G@1",
+       "P>$F@1f P>#G@1f"},
       // A line end separates tokens, also "/*", "*/" and doubled quotes.
       {"A: PROC;\nCA\nLL X;\nCALL Y; X = '1'\n'2'; /\n*; CALL Z; END;", "A@1 Y? Z?", "A>Y@4 A>Z@6"},
       {"A: PROC; /* one\n*\n/ CALL Q; */ CALL Y; END;", "A@1 Y?", "A>Y@3"},
       // Control bytes and bytes of 0x80 and above separate tokens.
       {std::string("A: PROC; CALL\tX; CALL\x01Y; CALL\x82Z\xA0W; END;").c_str(), "A@1 X? Y? Z?",
        "A>X@1 A>Y@1 A>Z@1"},
+      {"P: PROC;\n CALL\x80Q;\nEND;\nQ: PROC; END;", "P@1 Q@4", "P>Q@2"},
       {"A: PROC;\r\nCALL X;\r\n\r\nCALL Y;\r\nEND;\r\n\x1A\x1A\r\n", "A@1 X? Y?", "A>X@2 A>Y@4"},
       {"A: PROC; CALL X; \x1A CALL Y; END;\x1A", "A@1 X? Y?", "A>X@1 A>Y@1"},
       // Tokens after the last ';' form a last statement.
