@@ -32,7 +32,8 @@ struct dirent* readdir(DIR* d) {
 
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
   static int (*next)(int, const char*, struct stat*, int);
-  if (next == NULL) next = (int (*)(int, const char*, struct stat*, int))dlsym(RTLD_NEXT, "fstatat");
+  if (next == NULL)
+    next = (int (*)(int, const char*, struct stat*, int))dlsym(RTLD_NEXT, "fstatat");
   if (chosen("fstatat", path)) {
     errno = EIO;
     return -1;
