@@ -59,23 +59,29 @@ class GetFnameTest : public ::testing::Test {
 };
 
 TEST_F(GetFnameTest, RegularFilesInByteOrder) {
+  // A byte of 0x80 or above comes after every ASCII byte.
+  const std::string high = "\x82X.PLI";
   for (const char* f : {"B.PLI", "A.PLI", "a.pli", "AB.PLI", "Z.TXT", "_X.PLI", ".HIDDEN.PLI"})
     touch(f);
+  touch(high);
   fs::create_directory(dir_ / "DIR.PLI");
   ASSERT_EQ(mkfifo(path("FIFO.PLI").c_str(), 0600), 0);
   fs::create_symlink(dir_ / "NOWHERE", dir_ / "DANGLING.PLI");
   fs::create_symlink(dir_ / "A.PLI", dir_ / "LINK.PLI");
   fs::create_directory_symlink(dir_ / "DIR.PLI", dir_ / "DIRLINK.PLI");
+  // Links count by what they reach: a FIFO or a device is no regular file.
+  fs::create_symlink(dir_ / "FIFO.PLI", dir_ / "FIFOLINK.PLI");
+  fs::create_symlink("/dev/null", dir_ / "DEVLINK.PLI");
 
   EXPECT_EQ(all(path("*.PLI")),
-            (std::vector<std::string>{"A.PLI", "AB.PLI", "B.PLI", "LINK.PLI", "_X.PLI"}));
+            (std::vector<std::string>{"A.PLI", "AB.PLI", "B.PLI", "LINK.PLI", "_X.PLI", high}));
   EXPECT_EQ(all(path("?.PLI")), (std::vector<std::string>{"A.PLI", "B.PLI"}));
   EXPECT_EQ(all(path("*.pli")), (std::vector<std::string>{"a.pli"}));
   EXPECT_EQ(all(path("[AB].PLI")), (std::vector<std::string>{"A.PLI", "B.PLI"}));
   EXPECT_EQ(all(path("B.PLI")), (std::vector<std::string>{"B.PLI"}));
   // Only the pattern's directory is searched, not the ones below it.
   EXPECT_EQ(all(path("*")), (std::vector<std::string>{"A.PLI", "AB.PLI", "B.PLI", "LINK.PLI",
-                                                      "Z.TXT", "_X.PLI", "a.pli"}));
+                                                      "Z.TXT", "_X.PLI", "a.pli", high}));
 }
 
 TEST_F(GetFnameTest, NoMatchLeavesTheNameAsItWas) {
