@@ -228,6 +228,19 @@ def fifo_operand(zk):
     expect("standard error", proc.stderr, b"zekra: f.pli: not a regular file\n")
 
 
+def files_the_system_makes(zk):
+    # Files whose size says 0 hold what they hold until a read gives nothing, and one whose
+    # read fails is named with the reason.
+    if not os.path.exists("/proc/self/environ"):
+        raise Skip("no /proc")
+    proc = zk.run(["--format=json", "/proc/self/environ"],
+                  env={"X": ";A: PROC; CALL B; END;"})
+    expect("calls", calls(view(proc)), [("A", "B", 1)])
+    proc = zk.run(["--format=json", "/proc/self/mem"])
+    expect("sources", view(proc, 2)["sources"], [])
+    expect("standard error", proc.stderr, b"zekra: /proc/self/mem: Input/output error\n")
+
+
 def backslash_in_walked_names(zk):
     # Paths take every '\\' for '/', so a file or folder below a directory operand whose name
     # holds one cannot be read by its path: each is named, the rest make the view, status 2.
@@ -393,6 +406,7 @@ def many_jobs_under_limits(zk):
 
 CASES = [binary_files, line_of_50_mib, nested_do_100000, nested_procedures_100000,
          extra_ends_100000, name_of_10000_bytes, sources_20000, fifo_operand,
+         files_the_system_makes,
          same_name_declared_in_400000_blocks, many_names_to_look_up, failing_disk,
          backslash_in_walked_names, dot_view_laid_out, standard_output_full,
          same_output_for_every_job_count, source_larger_than_memory,
