@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/temp_name_test.h"
 #include "platform/win_scratch_dir_test.h"
 
 namespace zekra {
@@ -134,10 +135,8 @@ TEST_F(WinFilesTest, ReportPassesOverTemporaryNamesLeftBehind) {
   ASSERT_EQ(names().size(), 2u);
   const std::string used = names()[0];  // .zekra-PID-SERIAL.tmp, before SUB
   r->abandon();
-  const std::size_t dash = used.rfind('-');
-  const unsigned serial = static_cast<unsigned>(std::stoul(used.substr(dash + 1)));
-  const std::string left1 = used.substr(0, dash + 1) + std::to_string(serial + 1) + ".tmp";
-  const std::string left2 = used.substr(0, dash + 1) + std::to_string(serial + 2) + ".tmp";
+  const std::string left1 = testing::later_temp_name(used, 1);
+  const std::string left2 = testing::later_temp_name(used, 2);
   put(left1, "LEFT");
   put(left2, "LEFT");
 
