@@ -19,13 +19,12 @@ bool has_backslash(std::string_view path) {
   return false;
 }
 
-// A found name goes after its directory with "/", as on every system, unless the directory was
-// written with a backslash (then it takes one), so that paths read the same as the operand.
-std::string joined(std::string_view dir, std::string_view name) {
+// What the names found in dir go after: dir and "/", as on every system, unless dir was
+// written with a backslash (then it takes one), so that paths read the same as the operand;
+// nothing is added after a separator or a drive.
+std::string prefix_of(std::string_view dir) {
   std::string p(dir);
-  const char sep = has_backslash(p) ? '\\' : '/';
-  if (!p.empty() && directory_length_of(p) != p.size()) p += sep;
-  p += name;
+  if (!p.empty() && directory_length_of(p) != p.size()) p += has_backslash(p) ? '\\' : '/';
   return p;
 }
 
@@ -50,8 +49,9 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
   while (!pending.empty()) {
     const std::string path = std::move(pending.back());
     pending.pop_back();
+    const std::string prefix = prefix_of(path);  // once for all the names found in path
     WIN32_FIND_DATAA data;
-    const HANDLE h = FindFirstFileA(joined(path, "*").c_str(), &data);
+    const HANDLE h = FindFirstFileA((prefix + "*").c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD e = GetLastError();
       if (e != ERROR_FILE_NOT_FOUND || top) {
@@ -67,11 +67,11 @@ bool walk_directory(std::string_view dir, bool (*keep)(std::string_view name),
       if (name.empty() || name[0] == '.') continue;
       const DWORD a = data.dwFileAttributes;
       if (a & FILE_ATTRIBUTE_DIRECTORY) {
-        if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) pending.push_back(joined(path, name));
+        if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) pending.push_back(prefix + std::string(name));
         continue;
       }
       if ((a & FILE_ATTRIBUTE_DEVICE) || !keep(name)) continue;
-      WalkedFile f{joined(path, name), {}, true};
+      WalkedFile f{prefix + std::string(name), {}, true};
       if (file_id_of(f.path, f.id)) {
         files.push_back(std::move(f));
         continue;

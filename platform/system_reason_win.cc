@@ -10,6 +10,7 @@ namespace zekra {
 
 std::size_t without_full_stop(const char* text, std::size_t n) {
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  if (n == 0) return 0;
   // The last character's first byte, found from the start: a second byte may look like a
   // first one.
   std::size_t last = 0;
@@ -17,7 +18,6 @@ std::size_t without_full_stop(const char* text, std::size_t n) {
     last = i;
     if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < n) ++i;
   }
-  if (n == 0) return 0;
   if (last == n - 1) return text[last] == '.' ? n - 1 : n;
   wchar_t w = 0;
   const bool stop = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text + last, 2, &w, 1) == 1 &&
